@@ -1,0 +1,8 @@
+#pragma once
+// UTF-16 lives in memory; every file and network body is UTF-8. These are the
+// only two places the program crosses that boundary.
+#include <string>
+#include <string_view>
+
+std::wstring Utf8ToWide(std::string_view text);
+std::string WideToUtf8(std::wstring_view text);
