@@ -1,0 +1,22 @@
+#pragma once
+// Process-wide values of the application shell, set once at start-up.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+HINSTANCE AppInstance();
+void SetAppInstance(HINSTANCE instance);
+// Icon resource 1 at the sizes LoadIconMetric picks; the tray uses the small one.
+void LoadAppIcons();
+HICON GetAppIcon(bool small);
+// The number of the registered "TaskbarCreated" message (0 until registered).
+UINT TaskbarCreatedMessage();
+void RegisterTaskbarCreatedMessage();
+// The hidden application window that owns the tray icon and the program-wide messages.
+HWND AppWindow();
+void SetAppWindow(HWND window);
+
+// "Local\" + base, with "_test" appended for a test instance.
+std::wstring MakeKernelObjectName(std::wstring_view base);
+std::wstring TrimWhitespace(std::wstring_view text);

@@ -1,0 +1,92 @@
+#include "app/CardRegistry.h"
+
+#include "card/CardWindow.h"
+#include "settings/Settings.h"
+
+#include <algorithm>
+
+namespace {
+struct RegistryState {
+    std::vector<std::unique_ptr<CardWindow>> cards;
+    bool exiting = false;
+};
+
+RegistryState& State() {
+    static RegistryState state;
+    return state;
+}
+} // namespace
+
+const std::vector<std::unique_ptr<CardWindow>>& CardRegistry() { return State().cards; }
+
+CardWindow* AppendToRegistry(std::unique_ptr<CardWindow> card) {
+    State().cards.push_back(std::move(card));
+    return State().cards.back().get();
+}
+
+bool IsExiting() { return State().exiting; }
+
+void NotifyWindowListChanged() {}
+
+void AddCard(CardWindow* source, CardKind kind) {
+    auto record = NewCardRecord();
+    record->windowId = NewCardId();
+    record->kind = kind;
+    if (source != nullptr) {
+        source->CaptureGeometry();
+        const CardRecord& from = *source->record;
+        record->colorPresetId = from.colorPresetId;
+        record->width = from.width;
+        record->height = from.height;
+        record->semiTransparent = from.semiTransparent;
+        record->hasPosition = true;
+        record->left = from.left + 28;
+        record->top = from.top + 28;
+    }
+    CardRecord* added = AddRecord(std::move(record));
+    if (CardWindow* card = CreateCardWindow(added)) {
+        card->ShowNoActivate();
+        card->BringToFront();
+    }
+    NotifyWindowListChanged();
+}
+
+void DeleteCard(CardWindow* card, HWND owner, bool confirm) {
+    if (confirm) {
+        const std::wstring text = L"「" + card->record->windowTitle + L"」を削除しますか？（設定からも削除されます）";
+        if (MessageBoxW(owner, text.c_str(), L"Sorvin", MB_ICONQUESTION | MB_YESNO) != IDYES) {
+            return;
+        }
+    }
+    auto& cards = State().cards;
+    auto found = std::find_if(cards.begin(), cards.end(),
+                              [card](const std::unique_ptr<CardWindow>& c) { return c.get() == card; });
+    if (found == cards.end()) {
+        return;
+    }
+    std::unique_ptr<CardWindow> owned = std::move(*found);
+    cards.erase(found);
+    CardRecord* record = owned->record;
+    owned->DetachWindow();
+    owned->DestroyCardWindow();
+    owned.reset();
+    RemoveRecord(record);
+    NotifyWindowListChanged();
+}
+
+void ExitApplication() {
+    RegistryState& state = State();
+    if (state.exiting) {
+        return;
+    }
+    state.exiting = true;
+    for (const auto& card : state.cards) {
+        card->CaptureGeometry();
+    }
+    SaveSettings();
+    for (const auto& card : state.cards) {
+        card->DestroyCardWindow();
+    }
+    state.cards.clear();
+    PostQuitMessage(0);
+}

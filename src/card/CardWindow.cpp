@@ -1,0 +1,238 @@
+#include "card/CardWindow.h"
+
+#include "app/AppShell.h"
+#include "app/CardRegistry.h"
+#include "card/Placement.h"
+#include "settings/Settings.h"
+
+#include <windowsx.h>
+
+namespace {
+constexpr wchar_t kCardClassName[] = L"SorvinCardWindow";
+
+LRESULT CALLBACK CardWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* create = reinterpret_cast<CREATESTRUCTW*>(lParam);
+        auto* card = static_cast<CardWindow*>(create->lpCreateParams);
+        card->window = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(card));
+        return card->HandleMessage(message, wParam, lParam);
+    }
+    auto* card = reinterpret_cast<CardWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (card == nullptr) {
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return card->HandleMessage(message, wParam, lParam);
+}
+} // namespace
+
+void RegisterCardWindowClass() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_DBLCLKS;
+    wc.lpfnWndProc = CardWindowProc;
+    wc.hInstance = AppInstance();
+    wc.hIcon = GetAppIcon(false);
+    wc.hIconSm = GetAppIcon(true);
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kCardClassName;
+    RegisterClassExW(&wc);
+}
+
+CardWindow* CreateCardWindow(CardRecord* record) {
+    auto card = std::make_unique<CardWindow>();
+    card->record = record;
+    if (!card->CreateNativeWindow() || card->window == nullptr) {
+        card->DestroyCardWindow();
+        return nullptr;
+    }
+    return AppendToRegistry(std::move(card));
+}
+
+bool CardWindow::CreateNativeWindow() {
+    const RECT rect = PlaceCardWindow(*record, GetDpiForSystem(), QueryMonitors());
+    DWORD exStyle = 0;
+    if (record->semiTransparent) {
+        exStyle |= WS_EX_LAYERED;
+    }
+    if (record->kind == CardKind::Shortcut) {
+        exStyle |= WS_EX_ACCEPTFILES;
+    }
+    CreateWindowExW(exStyle, kCardClassName, L"Sorvin",
+                    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, rect.left, rect.top,
+                    rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, AppInstance(), this);
+    return window != nullptr;
+}
+
+LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate();
+    case WM_PAINT:
+        return OnPaint();
+    case WM_CLOSE:
+        return OnClose();
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_GETMINMAXINFO:
+        return OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+    case WM_WINDOWPOSCHANGING:
+        return OnWindowPosChanging(wParam, lParam);
+    case WM_WINDOWPOSCHANGED:
+        return OnWindowPosChanged(wParam, lParam);
+    case WM_DPICHANGED:
+        return OnDpiChanged(wParam, lParam);
+    case WM_NCDESTROY:
+        return OnNcDestroy(wParam, lParam);
+    default:
+        break;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CardWindow::OnCreate() {
+    dpi = GetDpiForWindow(window);
+    return 0;
+}
+
+LRESULT CardWindow::OnPaint() {
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(window, &ps);
+    const BrushHandle brush(CreateSolidBrush(GetPreset(record->colorPresetId).color));
+    FillRect(dc, &ps.rcPaint, brush.get());
+    EndPaint(window, &ps);
+    return 0;
+}
+
+LRESULT CardWindow::OnClose() {
+    HideToTray();
+    return 0;
+}
+
+LRESULT CardWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
+    const int scale = static_cast<int>(dpi != 0 ? dpi : GetDpiForSystem());
+    info->ptMinTrackSize.x = MulDiv(320, scale, 96);
+    info->ptMinTrackSize.y = MulDiv(200, scale, 96);
+    return 0;
+}
+
+LRESULT CardWindow::OnWindowPosChanging(WPARAM wParam, LPARAM lParam) {
+    auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+    if (record->chromePinned && (pos->flags & SWP_NOZORDER) == 0) {
+        pos->hwndInsertAfter = HWND_BOTTOM;
+    }
+    return DefWindowProcW(window, WM_WINDOWPOSCHANGING, wParam, lParam);
+}
+
+LRESULT CardWindow::OnWindowPosChanged(WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = DefWindowProcW(window, WM_WINDOWPOSCHANGED, wParam, lParam);
+    const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+    const bool neither = (pos->flags & SWP_NOMOVE) != 0 && (pos->flags & SWP_NOSIZE) != 0;
+    if (!neither && IsWindowVisible(window) && !IsIconic(window)) {
+        CaptureGeometry();
+        ScheduleSave();
+    }
+    return result;
+}
+
+LRESULT CardWindow::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
+    dpi = HIWORD(wParam);
+    const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+    SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                 suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(window, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT CardWindow::OnNcDestroy(WPARAM wParam, LPARAM lParam) {
+    HWND former = window;
+    SetWindowLongPtrW(former, GWLP_USERDATA, 0);
+    window = nullptr;
+    return DefWindowProcW(former, WM_NCDESTROY, wParam, lParam);
+}
+
+void CardWindow::ShowNoActivate() {
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    if (record->chromePinned) {
+        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    }
+}
+
+void CardWindow::BringToFront() {
+    if (IsIconic(window)) {
+        ShowWindow(window, SW_RESTORE);
+    }
+    if (record->chromePinned) {
+        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+        return;
+    }
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+}
+
+void CardWindow::ShowFromList() {
+    if (!IsWindowVisible(window)) {
+        ShowWindow(window, SW_SHOW);
+    }
+    BringToFront();
+    NotifyWindowListChanged();
+}
+
+void CardWindow::HideToTray() {
+    CaptureGeometry();
+    ShowWindow(window, SW_HIDE);
+    ScheduleSave();
+    NotifyWindowListChanged();
+}
+
+void CardWindow::CaptureGeometry() {
+    if (window == nullptr || !IsWindowVisible(window) || IsIconic(window)) {
+        return;
+    }
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    const double f = dpi == 0 ? 1.0 : 96.0 / dpi;
+    record->hasPosition = true;
+    record->left = rect.left * f;
+    record->top = rect.top * f;
+    const double w = (rect.right - rect.left) * f;
+    const double h = (rect.bottom - rect.top) * f;
+    if (w > 100) {
+        record->width = w;
+    }
+    if (h > 80) {
+        record->height = h;
+    }
+}
+
+void CardWindow::DetachWindow() {
+    HWND former = window;
+    if (former == nullptr) {
+        return;
+    }
+    KillTimer(former, kMemoTimerId);
+    memoDirty = false;
+    SetWindowLongPtrW(former, GWLP_USERDATA, 0);
+    window = nullptr;
+    DestroyWindow(former);
+}
+
+void CardWindow::DestroyCardWindow() {
+    for (ShortcutItem& item : items) {
+        item.icon.reset();
+        item.iconSize = 0;
+    }
+    baseBrush.reset();
+    darkBrush.reset();
+    if (window != nullptr) {
+        HWND former = window;
+        SetWindowLongPtrW(former, GWLP_USERDATA, 0);
+        window = nullptr;
+        DestroyWindow(former);
+    }
+    allLines.clear();
+    foldedLines.clear();
+    filteredLines.clear();
+    items.clear();
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The live object of one card: one borderless top-level window of the class
+// "SorvinCardWindow" and the state of everything drawn inside it.
+#include "draw/Handles.h"
+#include "settings/CardRecord.h"
+#include "shortcuts/ShortcutItem.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+constexpr UINT WM_APP_REFRESH_ICONS = WM_APP + 2;
+constexpr UINT WM_APP_LINE_COMMAND = WM_APP + 3;
+constexpr UINT_PTR kMemoTimerId = 1;
+
+struct CardWindow {
+    HWND window = nullptr;
+    HWND tooltip = nullptr;
+    HWND titleEdit = nullptr;
+    HWND filterEdit = nullptr;
+    HWND memoEdit = nullptr;
+    HWND lineList = nullptr;
+    CardRecord* record = nullptr;
+    UINT dpi = 96;
+    COLORREF baseColor = 0;
+    COLORREF darkColor = 0;
+    BrushHandle baseBrush;
+    BrushHandle darkBrush;
+    bool isActive = false;
+    bool leaveTracked = false;
+    int hoverButton = -1;
+    int pressedButton = -1;
+    bool committingTitle = false;
+    std::vector<ShortcutItem> items;
+    int selectedIndex = -1;
+    int hoverIndex = -1;
+    int scrollOffset = 0;
+    bool scrollbarHover = false;
+    int thumbDrag = 0; // 0 none, 1 shortcut list, 2 memo
+    int dragStartY = 0;
+    double dragStartOffset = 0;
+    int wheelRemainder = 0;
+    bool memoDirty = false;
+    bool suppressChange = false;
+    bool linesStale = true;
+    std::vector<std::wstring> allLines;
+    std::vector<std::wstring> foldedLines;
+    std::vector<std::wstring> filteredLines;
+    int memoFirstLine = -1;
+    int memoLineCount = -1;
+    int memoPageLines = -1;
+    HWND savedFocus = nullptr;
+
+    bool IsTextCard() const { return record->kind == CardKind::Text; }
+
+    // Lifecycle and placement.
+    bool CreateNativeWindow();
+    void ShowNoActivate();
+    void BringToFront();
+    void ShowFromList();
+    void HideToTray();
+    void CaptureGeometry();
+    void DetachWindow();
+    void DestroyCardWindow();
+
+    // The member window procedure and its handlers, one per message.
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnCreate();
+    LRESULT OnClose();
+    LRESULT OnPaint();
+    LRESULT OnGetMinMaxInfo(MINMAXINFO* info);
+    LRESULT OnWindowPosChanging(WPARAM wParam, LPARAM lParam);
+    LRESULT OnWindowPosChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcDestroy(WPARAM wParam, LPARAM lParam);
+
+    // Chrome, painting, title editing and commands.
+
+    // Text memo and line list.
+
+    // Shortcut tiles.
+};
+
+void RegisterCardWindowClass();
+// Creates the card's (hidden) window and appends the object to the registry; null on failure.
+CardWindow* CreateCardWindow(CardRecord* record);

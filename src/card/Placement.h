@@ -1,0 +1,24 @@
+#pragma once
+// Where a card opens: a pure function of its stored geometry and the monitors,
+// so the arithmetic is tested without a display.
+#include "settings/CardRecord.h"
+
+#include <windows.h>
+
+#include <vector>
+
+struct MonitorData {
+    RECT bounds{};
+    RECT work{};
+    UINT dpi = 96; // effective DPI
+    bool primary = false;
+};
+
+// Index of the monitor that contains the point, else the nearest one; -1 only without monitors.
+int MonitorNearestPoint(const std::vector<MonitorData>& monitors, POINT point);
+// Index of the monitor with the largest overlap, else the nearest one.
+int MonitorNearestRect(const std::vector<MonitorData>& monitors, const RECT& rect);
+// The window rectangle in physical pixels for the record.
+RECT PlaceCardWindow(const CardRecord& record, UINT systemDpi, const std::vector<MonitorData>& monitors);
+// The monitors of this session, read from the system.
+std::vector<MonitorData> QueryMonitors();

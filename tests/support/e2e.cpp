@@ -1,0 +1,466 @@
+#include "e2e.h"
+
+#include <shellapi.h>
+
+#include <cwchar>
+#include <thread>
+
+namespace e2e {
+
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout, Duration interval) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return condition();
+        }
+        std::this_thread::sleep_for(interval);
+    }
+}
+
+void PumpMessagesFor(Duration time) {
+    const auto deadline = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < deadline) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+std::wstring ExeDirectory() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring text(path);
+    return text.substr(0, text.find_last_of(L"\\/"));
+}
+
+std::wstring SorvinExePath() { return ExeDirectory() + L"\\sorvin.exe"; }
+
+TempDir::TempDir() {
+    wchar_t base[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, base);
+    static unsigned counter = 0;
+    for (;;) {
+        wchar_t name[MAX_PATH] = {};
+        swprintf(name, MAX_PATH, L"%lssorvin-test-%lu-%lu-%u", base, GetCurrentProcessId(), GetTickCount(), ++counter);
+        if (CreateDirectoryW(name, nullptr)) {
+            path_ = name;
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() { RemoveTree(path_); }
+
+void RemoveTree(const std::wstring& path) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = data.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring full = path + L"\\" + name;
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                RemoveTree(full);
+            } else {
+                SetFileAttributesW(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(full.c_str());
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+std::optional<std::string> ReadFileBytes(const std::wstring& path) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    bool ok = true;
+    while ((ok = ReadFile(file, buffer, sizeof(buffer), &read, nullptr) != FALSE) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    CloseHandle(file);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+FileStamp StampOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    FileStamp stamp;
+    if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
+        stamp.exists = true;
+        stamp.writeTime = (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                          data.ftLastWriteTime.dwLowDateTime;
+        stamp.size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    }
+    return stamp;
+}
+
+namespace {
+std::wstring BuildEnvironmentBlock(const Environment& environment) {
+    std::vector<std::wstring> entries;
+    LPWCH current = GetEnvironmentStringsW();
+    for (LPWCH p = current; *p != 0; p += wcslen(p) + 1) {
+        std::wstring entry(p);
+        bool overridden = false;
+        for (const auto& [name, value] : environment.set) {
+            if (entry.size() > name.size() && entry[name.size()] == L'=' &&
+                _wcsnicmp(entry.c_str(), name.c_str(), name.size()) == 0) {
+                overridden = true;
+            }
+        }
+        if (!overridden) {
+            entries.push_back(entry);
+        }
+    }
+    FreeEnvironmentStringsW(current);
+    for (const auto& [name, value] : environment.set) {
+        if (!value.empty()) {
+            entries.push_back(name + L"=" + value);
+        }
+    }
+    std::wstring block;
+    for (const auto& entry : entries) {
+        block += entry;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+} // namespace
+
+Process::~Process() {
+    if (process_ != nullptr) {
+        CloseHandle(process_);
+    }
+}
+
+Process::Process(Process&& other) noexcept : process_(other.process_), id_(other.id_) {
+    other.process_ = nullptr;
+    other.id_ = 0;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        if (process_ != nullptr) {
+            CloseHandle(process_);
+        }
+        process_ = other.process_;
+        id_ = other.id_;
+        other.process_ = nullptr;
+        other.id_ = 0;
+    }
+    return *this;
+}
+
+bool Process::Start(const std::wstring& exe, const std::wstring& arguments, const Environment& environment,
+                    const std::wstring& workingDirectory) {
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!arguments.empty()) {
+        commandLine += L" " + arguments;
+    }
+    std::wstring block = BuildEnvironmentBlock(environment);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
+                        block.data(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
+                        &info)) {
+        return false;
+    }
+    CloseHandle(info.hThread);
+    if (process_ != nullptr) {
+        CloseHandle(process_);
+    }
+    process_ = info.hProcess;
+    id_ = info.dwProcessId;
+    return true;
+}
+
+bool Process::WaitForExit(Duration timeout) {
+    return process_ == nullptr || WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+}
+
+bool Process::Running() const { return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+
+DWORD Process::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    if (process_ != nullptr) {
+        GetExitCodeProcess(process_, &code);
+    }
+    return code;
+}
+
+void Process::Kill() {
+    if (Running()) {
+        TerminateProcess(process_, 1);
+        WaitForSingleObject(process_, 10000);
+    }
+}
+
+Sorvin::Sorvin(std::wstring dataDir, Environment extra) : dataDir_(std::move(dataDir)), environment_(std::move(extra)) {
+    environment_.set.emplace_back(L"SORVIN_DATA_DIR", dataDir_);
+}
+
+Sorvin::~Sorvin() {
+    if (process_.Running()) {
+        if (!Exit(15s)) {
+            process_.Kill();
+        }
+    }
+}
+
+bool Sorvin::Start(const std::wstring& arguments, size_t cards, Duration timeout) {
+    if (!process_.Start(SorvinExePath(), arguments, environment_)) {
+        return false;
+    }
+    return WaitUntil([&] { return !process_.Running() || Cards().size() >= cards; }, timeout) && process_.Running();
+}
+
+int Sorvin::RunSecond(const std::wstring& arguments, Duration timeout) {
+    Process second;
+    if (!second.Start(SorvinExePath(), arguments, environment_)) {
+        return -1;
+    }
+    if (!second.WaitForExit(timeout)) {
+        second.Kill();
+        return -1;
+    }
+    return static_cast<int>(second.ExitCode());
+}
+
+bool Sorvin::Exit(Duration timeout) {
+    if (!process_.Running()) {
+        return true;
+    }
+    RunSecond(L"--exit-app", timeout);
+    return process_.WaitForExit(timeout);
+}
+
+std::vector<HWND> Sorvin::Windows(const wchar_t* className, bool visibleOnly) const {
+    return TopLevelWindows(process_.Id(), className, visibleOnly);
+}
+
+HWND Sorvin::AppWindow() const {
+    const auto windows = Windows(L"SorvinAppWindow", false);
+    return windows.empty() ? nullptr : windows.front();
+}
+
+std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly) {
+    struct Query {
+        DWORD processId;
+        const wchar_t* className;
+        bool visibleOnly;
+        std::vector<HWND> found;
+    } query{processId, className, visibleOnly, {}};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* q = reinterpret_cast<Query*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner != q->processId) {
+                return TRUE;
+            }
+            if (q->visibleOnly && !IsWindowVisible(window)) {
+                return TRUE;
+            }
+            if (q->className == nullptr || ClassNameOf(window) == q->className) {
+                q->found.push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t buffer[1024] = {};
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                             &result)) {
+        return {};
+    }
+    return buffer;
+}
+
+std::wstring ClassNameOf(HWND window) {
+    wchar_t name[256] = {};
+    GetClassNameW(window, name, 256);
+    return name;
+}
+
+RECT WindowRectOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs) {
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMs, &result)) {
+        return std::nullopt;
+    }
+    return static_cast<LRESULT>(result);
+}
+
+COLORREF ScreenPixel(int x, int y) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF color = GetPixel(screen, x, y);
+    ReleaseDC(nullptr, screen);
+    return color;
+}
+
+bool SaveScreenshot(const std::wstring& path, const RECT* area) {
+    RECT rect = area != nullptr ? *area
+                                : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height; // bottom-up, as BMP files store it
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = ((static_cast<DWORD>(width) * 3 + 3) & ~3u);
+    const DWORD imageSize = stride * static_cast<DWORD>(height);
+    BITMAPFILEHEADER header{};
+    header.bfType = 0x4D42;
+    header.bfOffBits = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    header.bfSize = header.bfOffBits + imageSize;
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof(header));
+    info.bmiHeader.biSizeImage = imageSize;
+    bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof(BITMAPINFOHEADER));
+    bytes.append(static_cast<const char*>(bits), imageSize);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return WriteFileBytes(path, bytes);
+}
+
+namespace {
+void SendMouse(int x, int y, DWORD flags) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(x, 65535, width - 1);
+    input.mi.dy = MulDiv(y, 65535, height - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+}
+
+void SendKey(WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof(input));
+}
+} // namespace
+
+void MouseMoveTo(int x, int y) { SendMouse(x, y, 0); }
+void MouseDown(int x, int y, bool right) { SendMouse(x, y, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN); }
+void MouseUp(int x, int y, bool right) { SendMouse(x, y, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP); }
+
+void MouseClick(int x, int y, bool right) {
+    MouseMoveTo(x, y);
+    MouseDown(x, y, right);
+    MouseUp(x, y, right);
+}
+
+void MouseDoubleClick(int x, int y) {
+    MouseClick(x, y);
+    MouseClick(x, y);
+}
+
+void KeyPress(WORD virtualKey, bool ctrl, bool shift, bool alt) {
+    if (ctrl) {
+        SendKey(VK_CONTROL, false);
+    }
+    if (shift) {
+        SendKey(VK_SHIFT, false);
+    }
+    if (alt) {
+        SendKey(VK_MENU, false);
+    }
+    SendKey(virtualKey, false);
+    SendKey(virtualKey, true);
+    if (alt) {
+        SendKey(VK_MENU, true);
+    }
+    if (shift) {
+        SendKey(VK_SHIFT, true);
+    }
+    if (ctrl) {
+        SendKey(VK_CONTROL, true);
+    }
+}
+
+void TypeText(const std::wstring& text) {
+    for (wchar_t ch : text) {
+        INPUT inputs[2] = {};
+        inputs[0].type = INPUT_KEYBOARD;
+        inputs[0].ki.wScan = ch;
+        inputs[0].ki.dwFlags = KEYEVENTF_UNICODE;
+        inputs[1] = inputs[0];
+        inputs[1].ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        SendInput(2, inputs, sizeof(INPUT));
+    }
+}
+
+std::vector<HWND> DialogsOf(DWORD processId) { return TopLevelWindows(processId, L"#32770", true); }
+
+std::wstring DialogStaticText(HWND dialog) {
+    std::wstring text;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (_wcsicmp(ClassNameOf(child).c_str(), L"Static") == 0) {
+            const std::wstring part = WindowText(child);
+            if (!part.empty()) {
+                if (!text.empty()) {
+                    text += L"\n";
+                }
+                text += part;
+            }
+        }
+    }
+    return text;
+}
+
+} // namespace e2e

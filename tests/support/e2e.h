@@ -1,0 +1,141 @@
+#pragma once
+// Helpers for end-to-end tests: start the real sorvin.exe as a test instance in a fresh
+// data folder, wait for its windows with deadlines, probe and drive it from outside.
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Duration = std::chrono::milliseconds;
+
+// Polls until the condition holds or the deadline passes; true when it held.
+bool WaitUntil(const std::function<bool()>& condition, Duration timeout = 10s, Duration interval = 10ms);
+
+// Pumps this thread's messages while waiting (for tests that own windows).
+void PumpMessagesFor(Duration time);
+
+std::wstring ExeDirectory();
+std::wstring SorvinExePath();
+
+// A fresh, empty folder under the temporary folder, removed with everything in it.
+class TempDir {
+  public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::wstring& path() const { return path_; }
+    std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+  private:
+    std::wstring path_;
+};
+
+void RemoveTree(const std::wstring& path);
+std::optional<std::string> ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+// Last-write time and size, to notice each rewrite of a file.
+struct FileStamp {
+    ULONGLONG writeTime = 0;
+    ULONGLONG size = 0;
+    bool exists = false;
+    bool operator==(const FileStamp& other) const {
+        return writeTime == other.writeTime && size == other.size && exists == other.exists;
+    }
+};
+FileStamp StampOf(const std::wstring& path);
+
+struct Environment {
+    std::vector<std::pair<std::wstring, std::wstring>> set; // name, value ("" value removes)
+};
+
+// One started process of any program.
+class Process {
+  public:
+    Process() = default;
+    ~Process();
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool Start(const std::wstring& exe, const std::wstring& arguments, const Environment& environment,
+               const std::wstring& workingDirectory = L"");
+    bool WaitForExit(Duration timeout);
+    bool Running() const;
+    DWORD ExitCode() const;
+    DWORD Id() const { return id_; }
+    HANDLE Handle() const { return process_; }
+    void Kill();
+
+  private:
+    HANDLE process_ = nullptr;
+    DWORD id_ = 0;
+};
+
+// A test instance of sorvin.exe on its own data folder. Ends the instance on destruction
+// (through a second start with "--exit-app", then by force).
+class Sorvin {
+  public:
+    explicit Sorvin(std::wstring dataDir, Environment extra = {});
+    ~Sorvin();
+    Sorvin(const Sorvin&) = delete;
+    Sorvin& operator=(const Sorvin&) = delete;
+
+    // Starts the first instance and waits until it shows at least `cards` card windows.
+    bool Start(const std::wstring& arguments = L"", size_t cards = 1, Duration timeout = 20s);
+    // Runs a second start with the argument and waits for it to end; its exit code or -1.
+    int RunSecond(const std::wstring& arguments, Duration timeout = 20s);
+    // Ends the instance through "--exit-app" and waits for the process to end.
+    bool Exit(Duration timeout = 20s);
+    bool WaitForExit(Duration timeout = 20s) { return process_.WaitForExit(timeout); }
+    Process& process() { return process_; }
+    DWORD Id() const { return process_.Id(); }
+    const std::wstring& dataDir() const { return dataDir_; }
+    std::wstring SettingsPath() const { return dataDir_ + L"\\settings.json"; }
+    Environment& environment() { return environment_; }
+
+    std::vector<HWND> Windows(const wchar_t* className, bool visibleOnly = true) const;
+    std::vector<HWND> Cards(bool visibleOnly = true) const { return Windows(L"SorvinCardWindow", visibleOnly); }
+    HWND AppWindow() const;
+
+  private:
+    std::wstring dataDir_;
+    Environment environment_;
+    Process process_;
+};
+
+// Every top-level window of the process with that class, in z-order.
+std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly);
+std::wstring WindowText(HWND window);
+std::wstring ClassNameOf(HWND window);
+RECT WindowRectOf(HWND window);
+// SendMessageTimeoutW with a deadline; empty when the target did not answer.
+std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, UINT timeoutMs = 5000);
+
+// The colour of one screen pixel.
+COLORREF ScreenPixel(int x, int y);
+// Saves the whole screen (or a rectangle) as a 24-bit BMP; true on success.
+bool SaveScreenshot(const std::wstring& path, const RECT* area = nullptr);
+
+// Real input through SendInput.
+void MouseMoveTo(int x, int y);
+void MouseClick(int x, int y, bool right = false);
+void MouseDoubleClick(int x, int y);
+void MouseDown(int x, int y, bool right = false);
+void MouseUp(int x, int y, bool right = false);
+void KeyPress(WORD virtualKey, bool ctrl = false, bool shift = false, bool alt = false);
+void TypeText(const std::wstring& text);
+
+// Window text of the first visible dialog (#32770) of the process, with its static texts.
+std::vector<HWND> DialogsOf(DWORD processId);
+std::wstring DialogStaticText(HWND dialog);
+
+} // namespace e2e
