@@ -1,0 +1,7 @@
+#ifndef SORVIN_RES_RESOURCE_H
+#define SORVIN_RES_RESOURCE_H
+
+#define IDI_SORVIN 1
+#define IDR_LOGO_PNG 101
+
+#endif
