@@ -25,12 +25,16 @@ print_env() {
 }
 
 start_display() {
+    if [ -n "${SORVIN_USE_DISPLAY:-}" ]; then
+        echo "${SORVIN_USE_DISPLAY#:}" >"$state/display"
+        return
+    fi
     if [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
         return
     fi
     # -displayfd picks a free display number, so parallel build folders never collide.
     exec 3>"$state/display.tmp"
-    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
     echo $! >"$state/xvfb.pid"
     exec 3>&-
     for _ in $(seq 1 200); do
@@ -46,7 +50,7 @@ make_prefix() {
     local prefix=$1
     [ -f "$prefix/.sorvin-ready" ] && return
     rm -rf "$prefix"
-    WINEPREFIX=$prefix wineboot -i </dev/null >/dev/null 2>&1
+    WINEPREFIX=$prefix wineboot -i </dev/null >/dev/null 2>&1 9>&-
     # Wine lacks the Windows UI fonts; map them to installed ones so Japanese text renders.
     cat >"$state/prefix.reg" <<REG
 REGEDIT4
@@ -62,8 +66,8 @@ REGEDIT4
 [HKEY_CURRENT_USER\\Control Panel\\Desktop]
 "LogPixels"=dword:$(printf '%08x' "$dpi")
 REG
-    WINEPREFIX=$prefix wine regedit /S "$(winepath_of "$state/prefix.reg")" </dev/null >/dev/null 2>&1
-    WINEPREFIX=$prefix wineserver -w
+    WINEPREFIX=$prefix wine regedit /S "$(winepath_of "$state/prefix.reg")" </dev/null >/dev/null 2>&1 9>&-
+    WINEPREFIX=$prefix wineserver -w 9>&-
     touch "$prefix/.sorvin-ready"
 }
 
@@ -72,8 +76,8 @@ winepath_of() { echo "Z:${1//\//\\}"; }
 start_server() {
     local prefix=$1
     # A persistent server; its helpers must not inherit any pipe a caller waits on.
-    WINEPREFIX=$prefix setsid wineserver -p </dev/null >/dev/null 2>&1 || true
-    WINEPREFIX=$prefix setsid wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+    WINEPREFIX=$prefix setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
+    WINEPREFIX=$prefix setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
     echo "$prefix" >>"$state/prefixes"
 }
 

@@ -1,0 +1,102 @@
+// The process as a whole: one instance per session, hand-over through a second start, exit.
+#include "e2e.h"
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+TEST(Lifecycle, FirstStartWithExitEndsAtOnceAndCreatesNothing) {
+    TempDir temp;
+    const std::wstring dataDir = temp.File(L"data");
+    Sorvin sorvin(dataDir);
+    Process first;
+    Environment env;
+    env.set.emplace_back(L"SORVIN_DATA_DIR", dataDir);
+    ASSERT_TRUE(first.Start(SorvinExePath(), L"--exit-app", env));
+    ASSERT_TRUE(first.WaitForExit(10s));
+    EXPECT_EQ(first.ExitCode(), 0u);
+    EXPECT_FALSE(FileExists(dataDir));
+}
+
+TEST(Lifecycle, SecondStartWithExitEndsTheFirstInstance) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    EXPECT_EQ(sorvin.Cards().size(), 1u);
+    EXPECT_EQ(sorvin.RunSecond(L"  --EXIT-APP "), 0);
+    ASSERT_TRUE(sorvin.WaitForExit(15s));
+    EXPECT_EQ(sorvin.process().ExitCode(), 0u);
+}
+
+TEST(Lifecycle, RepeatedExitRequestsEndTheInstanceOnce) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    // Two requests before the first is served: the auto-reset event serves them once.
+    Process a;
+    Process b;
+    Environment env = sorvin.environment();
+    ASSERT_TRUE(a.Start(SorvinExePath(), L"--exit-app", env));
+    ASSERT_TRUE(b.Start(SorvinExePath(), L"--exit-app", env));
+    EXPECT_TRUE(a.WaitForExit(15s));
+    EXPECT_TRUE(b.WaitForExit(15s));
+    ASSERT_TRUE(sorvin.WaitForExit(15s));
+    EXPECT_EQ(sorvin.process().ExitCode(), 0u);
+}
+
+TEST(Lifecycle, SecondStartShowsNoWindowAndReturnsZero) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    Process second;
+    ASSERT_TRUE(second.Start(SorvinExePath(), L"", sorvin.environment()));
+    ASSERT_TRUE(second.WaitForExit(15s));
+    EXPECT_EQ(second.ExitCode(), 0u);
+    EXPECT_TRUE(TopLevelWindows(second.Id(), nullptr, false).empty());
+    EXPECT_TRUE(sorvin.process().Running());
+}
+
+TEST(Lifecycle, ActivationBringsTheFirstVisibleCardForward) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    // Something else in front, then a plain second start.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetForegroundWindow(other);
+    PumpMessagesFor(100ms);
+    ASSERT_EQ(sorvin.RunSecond(L""), 0);
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == card; }, 10s));
+    DestroyWindow(other);
+}
+
+TEST(Lifecycle, ActivationRestoresTheFirstMinimisedCard) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    ShowWindowAsync(card, SW_MINIMIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsIconic(card) != FALSE; }));
+    ASSERT_EQ(sorvin.RunSecond(L"--anything"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsIconic(card) == FALSE && IsWindowVisible(card); }));
+}
+
+TEST(Lifecycle, NormalAndTestInstanceRunSideBySide) {
+    TempDir temp;
+    Sorvin test(temp.path());
+    ASSERT_TRUE(test.Start());
+    // A normal instance: no SORVIN_DATA_DIR. Its data lives under the prefix's local application data.
+    Environment normalEnv;
+    normalEnv.set.emplace_back(L"SORVIN_DATA_DIR", L"");
+    Process normal;
+    ASSERT_TRUE(normal.Start(SorvinExePath(), L"", normalEnv));
+    EXPECT_TRUE(WaitUntil([&] { return !TopLevelWindows(normal.Id(), L"SorvinCardWindow", true).empty(); }, 20s));
+    EXPECT_TRUE(test.process().Running());
+    EXPECT_TRUE(normal.Running());
+    // Each exit request reaches only its own instance.
+    Process exitNormal;
+    ASSERT_TRUE(exitNormal.Start(SorvinExePath(), L"--exit-app", normalEnv));
+    EXPECT_TRUE(normal.WaitForExit(15s));
+    EXPECT_TRUE(test.process().Running());
+}
