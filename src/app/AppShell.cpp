@@ -21,8 +21,12 @@ ShellValues& Values() {
 }
 } // namespace
 
-HINSTANCE AppInstance() { return Values().instance; }
-void SetAppInstance(HINSTANCE instance) { Values().instance = instance; }
+HINSTANCE AppInstance() {
+    return Values().instance;
+}
+void SetAppInstance(HINSTANCE instance) {
+    Values().instance = instance;
+}
 
 void LoadAppIcons() {
     // Shared process-wide for the whole run: the class icons and the tray use them until exit.
@@ -30,13 +34,23 @@ void LoadAppIcons() {
     LoadIconMetric(AppInstance(), MAKEINTRESOURCEW(1), LIM_SMALL, &Values().smallIcon);
 }
 
-HICON GetAppIcon(bool small) { return small ? Values().smallIcon : Values().largeIcon; }
+HICON GetAppIcon(bool small) {
+    return small ? Values().smallIcon : Values().largeIcon;
+}
 
-UINT TaskbarCreatedMessage() { return Values().taskbarCreated; }
-void RegisterTaskbarCreatedMessage() { Values().taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated"); }
+UINT TaskbarCreatedMessage() {
+    return Values().taskbarCreated;
+}
+void RegisterTaskbarCreatedMessage() {
+    Values().taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+}
 
-HWND AppWindow() { return Values().appWindow; }
-void SetAppWindow(HWND window) { Values().appWindow = window; }
+HWND AppWindow() {
+    return Values().appWindow;
+}
+void SetAppWindow(HWND window) {
+    Values().appWindow = window;
+}
 
 std::wstring MakeKernelObjectName(std::wstring_view base) {
     std::wstring name = L"Local\\";

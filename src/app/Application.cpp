@@ -16,14 +16,15 @@ namespace {
 enum EventIndex : DWORD { kActivateEvent = 0, kShowPickerEvent = 1, kExitEvent = 2, kEventCount = 3 };
 
 const wchar_t* const kEventNames[kEventCount] = {L"SorvinActivateEvent", L"SorvinShowPickerEvent",
-                                                  L"SorvinExitEvent"};
+                                                 L"SorvinExitEvent"};
 
 int RunSecondInstance(LaunchOption option) {
     AllowSetForegroundWindow(ASFW_ANY);
     const EventIndex index = option == LaunchOption::ShowWindows ? kShowPickerEvent
                              : option == LaunchOption::Exit      ? kExitEvent
                                                                  : kActivateEvent;
-    const KernelHandle event(OpenEventW(EVENT_MODIFY_STATE, FALSE, MakeKernelObjectName(kEventNames[index]).c_str()));
+    const KernelHandle event(
+        OpenEventW(EVENT_MODIFY_STATE, FALSE, MakeKernelObjectName(kEventNames[index]).c_str()));
     if (event) {
         SetEvent(event.get());
     }
@@ -49,8 +50,8 @@ void ServeEvent(DWORD index) {
 
 void RunMessageLoop(const HANDLE (&events)[kEventCount]) {
     for (;;) {
-        const DWORD result = MsgWaitForMultipleObjectsEx(kEventCount, events, INFINITE,
-                                                         QS_ALLINPUT | QS_TOUCH | QS_POINTER, MWMO_INPUTAVAILABLE);
+        const DWORD result = MsgWaitForMultipleObjectsEx(
+            kEventCount, events, INFINITE, QS_ALLINPUT | QS_TOUCH | QS_POINTER, MWMO_INPUTAVAILABLE);
         // A failed wait only drains the queue and waits again; the events stay in place.
         ServeEvent(result - WAIT_OBJECT_0);
         MSG message;
@@ -100,7 +101,8 @@ int RunApplication(HINSTANCE instance) {
     const LaunchOption option = LaunchOptionFromCommandLine(GetCommandLineW());
     ResolveDataDirectory();
 
-    KernelHandle mutex(CreateMutexW(nullptr, TRUE, MakeKernelObjectName(L"SorvinSingleInstanceMutex").c_str()));
+    KernelHandle mutex(
+        CreateMutexW(nullptr, TRUE, MakeKernelObjectName(L"SorvinSingleInstanceMutex").c_str()));
     if (GetLastError() == ERROR_ALREADY_EXISTS) {
         return RunSecondInstance(option);
     }
@@ -111,7 +113,8 @@ int RunApplication(HINSTANCE instance) {
     KernelHandle eventHandles[kEventCount];
     HANDLE events[kEventCount] = {};
     for (DWORD i = 0; i < kEventCount; ++i) {
-        eventHandles[i].reset(CreateEventW(nullptr, FALSE, FALSE, MakeKernelObjectName(kEventNames[i]).c_str()));
+        eventHandles[i].reset(
+            CreateEventW(nullptr, FALSE, FALSE, MakeKernelObjectName(kEventNames[i]).c_str()));
         events[i] = eventHandles[i].get();
     }
 

@@ -17,14 +17,18 @@ RegistryState& State() {
 }
 } // namespace
 
-const std::vector<std::unique_ptr<CardWindow>>& CardRegistry() { return State().cards; }
+const std::vector<std::unique_ptr<CardWindow>>& CardRegistry() {
+    return State().cards;
+}
 
 CardWindow* AppendToRegistry(std::unique_ptr<CardWindow> card) {
     State().cards.push_back(std::move(card));
     return State().cards.back().get();
 }
 
-bool IsExiting() { return State().exiting; }
+bool IsExiting() {
+    return State().exiting;
+}
 
 void NotifyWindowListChanged() {}
 
@@ -53,7 +57,8 @@ void AddCard(CardWindow* source, CardKind kind) {
 
 void DeleteCard(CardWindow* card, HWND owner, bool confirm) {
     if (confirm) {
-        const std::wstring text = L"「" + card->record->windowTitle + L"」を削除しますか？（設定からも削除されます）";
+        const std::wstring text =
+            L"「" + card->record->windowTitle + L"」を削除しますか？（設定からも削除されます）";
         if (MessageBoxW(owner, text.c_str(), L"Sorvin", MB_ICONQUESTION | MB_YESNO) != IDYES) {
             return;
         }

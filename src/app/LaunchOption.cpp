@@ -12,8 +12,8 @@ LaunchOption ParseLaunchOption(std::wstring_view argument) {
     if (!text.empty()) {
         std::wstring lowered(text.size(), L'\0');
         const int length = static_cast<int>(text.size());
-        if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.c_str(), length, lowered.data(), length,
-                          nullptr, nullptr, 0) == length) {
+        if (LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_LOWERCASE, text.c_str(), length, lowered.data(),
+                          length, nullptr, nullptr, 0) == length) {
             text = std::move(lowered);
         }
     }

@@ -59,8 +59,9 @@ bool CardWindow::CreateNativeWindow() {
         exStyle |= WS_EX_ACCEPTFILES;
     }
     CreateWindowExW(exStyle, kCardClassName, L"Sorvin",
-                    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, rect.left, rect.top,
-                    rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, AppInstance(), this);
+                    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, rect.left,
+                    rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, AppInstance(),
+                    this);
     return window != nullptr;
 }
 

@@ -13,8 +13,10 @@ long long DistanceSquared(const RECT& r, POINT p) {
 }
 
 long long RectGapSquared(const RECT& a, const RECT& b) {
-    const long long dx = std::max<long long>({0, static_cast<long long>(a.left) - b.right, static_cast<long long>(b.left) - a.right});
-    const long long dy = std::max<long long>({0, static_cast<long long>(a.top) - b.bottom, static_cast<long long>(b.top) - a.bottom});
+    const long long dx = std::max<long long>(
+        {0, static_cast<long long>(a.left) - b.right, static_cast<long long>(b.left) - a.right});
+    const long long dy = std::max<long long>(
+        {0, static_cast<long long>(a.top) - b.bottom, static_cast<long long>(b.top) - a.bottom});
     return dx * dx + dy * dy;
 }
 
@@ -47,7 +49,8 @@ int MonitorNearestRect(const std::vector<MonitorData>& monitors, const RECT& rec
     for (size_t i = 0; i < monitors.size(); ++i) {
         RECT overlap{};
         if (IntersectRect(&overlap, &monitors[i].bounds, &rect)) {
-            const long long area = static_cast<long long>(overlap.right - overlap.left) * (overlap.bottom - overlap.top);
+            const long long area =
+                static_cast<long long>(overlap.right - overlap.left) * (overlap.bottom - overlap.top);
             if (area > bestArea) {
                 bestArea = area;
                 best = static_cast<int>(i);
@@ -95,7 +98,8 @@ RECT PlaceCardWindow(const CardRecord& record, UINT systemDpi, const std::vector
         work = monitors[static_cast<size_t>(target)].work;
     }
     const int m = MulDiv(40, static_cast<int>(d), 96);
-    const bool reachable = !(x + w < work.left + m || x > work.right - m || y < work.top - m || y > work.bottom - m);
+    const bool reachable =
+        !(x + w < work.left + m || x > work.right - m || y < work.top - m || y > work.bottom - m);
     if (!reachable) {
         x = x < work.left ? work.left : std::min(x, std::max<int>(work.left, work.right - w));
         y = y < work.top ? work.top : std::min(y, std::max<int>(work.top, work.bottom - h));

@@ -107,7 +107,8 @@ class WindowDc {
 // Selects an object into a DC and puts the previous one back on scope exit.
 class SelectedObject {
   public:
-    SelectedObject(HDC dc, HGDIOBJ object) : dc_(dc), old_(object != nullptr ? SelectObject(dc, object) : nullptr) {}
+    SelectedObject(HDC dc, HGDIOBJ object)
+        : dc_(dc), old_(object != nullptr ? SelectObject(dc, object) : nullptr) {}
     ~SelectedObject() {
         if (old_ != nullptr && old_ != HGDI_ERROR) {
             SelectObject(dc_, old_);

@@ -49,13 +49,15 @@ const ColorPreset& NearestPreset(COLORREF color) {
     return kColorPresets[best];
 }
 
-std::unique_ptr<CardRecord> NewCardRecord() { return std::make_unique<CardRecord>(); }
+std::unique_ptr<CardRecord> NewCardRecord() {
+    return std::make_unique<CardRecord>();
+}
 
 std::wstring FormatCardId(const GUID& g) {
     wchar_t text[40] = {};
-    swprintf(text, 40, L"%08lx%04hx%04hx%02x%02x%02x%02x%02x%02x%02x%02x", static_cast<unsigned long>(g.Data1),
-             g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6],
-             g.Data4[7]);
+    swprintf(text, 40, L"%08lx%04hx%04hx%02x%02x%02x%02x%02x%02x%02x%02x",
+             static_cast<unsigned long>(g.Data1), g.Data2, g.Data3, g.Data4[0], g.Data4[1], g.Data4[2],
+             g.Data4[3], g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]);
     return text;
 }
 
@@ -89,8 +91,9 @@ CardRecord* AddRecord(std::unique_ptr<CardRecord> record) {
 void RemoveRecord(CardRecord* record) {
     auto& records = Settings().records;
     // unique_ptr entries cannot hold the same record twice, so removing the one match destroys it.
-    records.erase(std::remove_if(records.begin(), records.end(),
-                                 [record](const std::unique_ptr<CardRecord>& r) { return r.get() == record; }),
-                  records.end());
+    records.erase(
+        std::remove_if(records.begin(), records.end(),
+                       [record](const std::unique_ptr<CardRecord>& r) { return r.get() == record; }),
+        records.end());
     ScheduleSave();
 }

@@ -29,17 +29,25 @@ void ResolveDataDirectory() {
     } else {
         location.testInstance = false;
         PWSTR folder = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder != nullptr) {
+        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) &&
+            folder != nullptr) {
             location.dataDirectory = std::wstring(folder) + L"\\Sorvin";
         }
         CoTaskMemFree(folder);
     }
-    location.settingsPath = location.dataDirectory.empty() ? std::wstring() : location.dataDirectory + L"\\settings.json";
+    location.settingsPath =
+        location.dataDirectory.empty() ? std::wstring() : location.dataDirectory + L"\\settings.json";
 }
 
-bool IsTestInstance() { return Location().testInstance; }
-const std::wstring& DataDirectory() { return Location().dataDirectory; }
-const std::wstring& SettingsPath() { return Location().settingsPath; }
+bool IsTestInstance() {
+    return Location().testInstance;
+}
+const std::wstring& DataDirectory() {
+    return Location().dataDirectory;
+}
+const std::wstring& SettingsPath() {
+    return Location().settingsPath;
+}
 
 void LoadSettings() {
     AppSettings& settings = Settings();
@@ -50,4 +58,6 @@ void LoadSettings() {
     }
 }
 
-void SaveSettings() { CancelScheduledSave(); }
+void SaveSettings() {
+    CancelScheduledSave();
+}

@@ -28,7 +28,8 @@ std::string WideToUtf8(std::wstring_view text) {
         return {};
     }
     std::string result(static_cast<size_t>(length), '\0');
-    if (WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr) != length) {
+    if (WideCharToMultiByte(CP_UTF8, 0, text.data(), size, result.data(), length, nullptr, nullptr) !=
+        length) {
         return {};
     }
     return result;

@@ -62,8 +62,8 @@ TEST(Lifecycle, ActivationBringsTheFirstVisibleCardForward) {
     ASSERT_TRUE(sorvin.Start());
     const HWND card = sorvin.Cards().front();
     // Something else in front, then a plain second start.
-    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr, nullptr,
-                                 nullptr, nullptr);
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
     SetForegroundWindow(other);
     PumpMessagesFor(100ms);
     ASSERT_EQ(sorvin.RunSecond(L""), 0);
@@ -91,7 +91,8 @@ TEST(Lifecycle, NormalAndTestInstanceRunSideBySide) {
     normalEnv.set.emplace_back(L"SORVIN_DATA_DIR", L"");
     Process normal;
     ASSERT_TRUE(normal.Start(SorvinExePath(), L"", normalEnv));
-    EXPECT_TRUE(WaitUntil([&] { return !TopLevelWindows(normal.Id(), L"SorvinCardWindow", true).empty(); }, 20s));
+    EXPECT_TRUE(
+        WaitUntil([&] { return !TopLevelWindows(normal.Id(), L"SorvinCardWindow", true).empty(); }, 20s));
     EXPECT_TRUE(test.process().Running());
     EXPECT_TRUE(normal.Running());
     // Each exit request reaches only its own instance.

@@ -39,7 +39,9 @@ std::wstring ExeDirectory() {
     return text.substr(0, text.find_last_of(L"\\/"));
 }
 
-std::wstring SorvinExePath() { return ExeDirectory() + L"\\sorvin.exe"; }
+std::wstring SorvinExePath() {
+    return ExeDirectory() + L"\\sorvin.exe";
+}
 
 TempDir::TempDir() {
     wchar_t base[MAX_PATH] = {};
@@ -47,7 +49,8 @@ TempDir::TempDir() {
     static unsigned counter = 0;
     for (;;) {
         wchar_t name[MAX_PATH] = {};
-        swprintf(name, MAX_PATH, L"%lssorvin-test-%lu-%lu-%u", base, GetCurrentProcessId(), GetTickCount(), ++counter);
+        swprintf(name, MAX_PATH, L"%lssorvin-test-%lu-%lu-%u", base, GetCurrentProcessId(), GetTickCount(),
+                 ++counter);
         if (CreateDirectoryW(name, nullptr)) {
             path_ = name;
             return;
@@ -55,7 +58,9 @@ TempDir::TempDir() {
     }
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::~TempDir() {
+    RemoveTree(path_);
+}
 
 void RemoveTree(const std::wstring& path) {
     WIN32_FIND_DATAW data;
@@ -80,8 +85,9 @@ void RemoveTree(const std::wstring& path) {
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return std::nullopt;
     }
@@ -100,7 +106,8 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path) {
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }
@@ -110,7 +117,9 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     return ok && written == bytes.size();
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 FileStamp StampOf(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -206,10 +215,13 @@ bool Process::Start(const std::wstring& exe, const std::wstring& arguments, cons
 }
 
 bool Process::WaitForExit(Duration timeout) {
-    return process_ == nullptr || WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
+    return process_ == nullptr ||
+           WaitForSingleObject(process_, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0;
 }
 
-bool Process::Running() const { return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
+bool Process::Running() const {
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
 
 DWORD Process::ExitCode() const {
     DWORD code = STILL_ACTIVE;
@@ -226,7 +238,8 @@ void Process::Kill() {
     }
 }
 
-Sorvin::Sorvin(std::wstring dataDir, Environment extra) : dataDir_(std::move(dataDir)), environment_(std::move(extra)) {
+Sorvin::Sorvin(std::wstring dataDir, Environment extra)
+    : dataDir_(std::move(dataDir)), environment_(std::move(extra)) {
     environment_.set.emplace_back(L"SORVIN_DATA_DIR", dataDir_);
 }
 
@@ -242,7 +255,8 @@ bool Sorvin::Start(const std::wstring& arguments, size_t cards, Duration timeout
     if (!process_.Start(SorvinExePath(), arguments, environment_)) {
         return false;
     }
-    return WaitUntil([&] { return !process_.Running() || Cards().size() >= cards; }, timeout) && process_.Running();
+    return WaitUntil([&] { return !process_.Running() || Cards().size() >= cards; }, timeout) &&
+           process_.Running();
 }
 
 int Sorvin::RunSecond(const std::wstring& arguments, Duration timeout) {
@@ -304,8 +318,8 @@ std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, boo
 std::wstring WindowText(HWND window) {
     wchar_t buffer[1024] = {};
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                             &result)) {
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG,
+                             5000, &result)) {
         return {};
     }
     return buffer;
@@ -339,8 +353,8 @@ COLORREF ScreenPixel(int x, int y) {
 }
 
 bool SaveScreenshot(const std::wstring& path, const RECT* area) {
-    RECT rect = area != nullptr ? *area
-                                : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT rect =
+        area != nullptr ? *area : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
     HDC screen = GetDC(nullptr);
@@ -395,9 +409,15 @@ void SendKey(WORD key, bool up) {
 }
 } // namespace
 
-void MouseMoveTo(int x, int y) { SendMouse(x, y, 0); }
-void MouseDown(int x, int y, bool right) { SendMouse(x, y, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN); }
-void MouseUp(int x, int y, bool right) { SendMouse(x, y, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP); }
+void MouseMoveTo(int x, int y) {
+    SendMouse(x, y, 0);
+}
+void MouseDown(int x, int y, bool right) {
+    SendMouse(x, y, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
+}
+void MouseUp(int x, int y, bool right) {
+    SendMouse(x, y, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
+}
 
 void MouseClick(int x, int y, bool right) {
     MouseMoveTo(x, y);
@@ -445,7 +465,9 @@ void TypeText(const std::wstring& text) {
     }
 }
 
-std::vector<HWND> DialogsOf(DWORD processId) { return TopLevelWindows(processId, L"#32770", true); }
+std::vector<HWND> DialogsOf(DWORD processId) {
+    return TopLevelWindows(processId, L"#32770", true);
+}
 
 std::wstring DialogStaticText(HWND dialog) {
     std::wstring text;

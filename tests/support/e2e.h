@@ -103,7 +103,9 @@ class Sorvin {
     Environment& environment() { return environment_; }
 
     std::vector<HWND> Windows(const wchar_t* className, bool visibleOnly = true) const;
-    std::vector<HWND> Cards(bool visibleOnly = true) const { return Windows(L"SorvinCardWindow", visibleOnly); }
+    std::vector<HWND> Cards(bool visibleOnly = true) const {
+        return Windows(L"SorvinCardWindow", visibleOnly);
+    }
     HWND AppWindow() const;
 
   private:
@@ -118,7 +120,8 @@ std::wstring WindowText(HWND window);
 std::wstring ClassNameOf(HWND window);
 RECT WindowRectOf(HWND window);
 // SendMessageTimeoutW with a deadline; empty when the target did not answer.
-std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0, UINT timeoutMs = 5000);
+std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0,
+                            UINT timeoutMs = 5000);
 
 // The colour of one screen pixel.
 COLORREF ScreenPixel(int x, int y);

@@ -49,7 +49,8 @@ TEST(CardRecord, IdentifiersAreDistinctLowerHex) {
     for (const std::wstring& id : {a, b}) {
         ASSERT_EQ(id.size(), 32u);
         for (wchar_t ch : id) {
-            EXPECT_TRUE((ch >= L'0' && ch <= L'9') || (ch >= L'a' && ch <= L'f')) << testing::PrintToString(id);
+            EXPECT_TRUE((ch >= L'0' && ch <= L'9') || (ch >= L'a' && ch <= L'f'))
+                << testing::PrintToString(id);
         }
     }
 }

@@ -20,13 +20,15 @@ TEST(LaunchOption, NormalisesCaseAndSurroundingBlanksOnly) {
         {L"anything", LaunchOption::None},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(ParseLaunchOption(c.argument), c.expected) << "argument: [" << testing::PrintToString(std::wstring(c.argument)) << "]";
+        EXPECT_EQ(ParseLaunchOption(c.argument), c.expected)
+            << "argument: [" << testing::PrintToString(std::wstring(c.argument)) << "]";
     }
 }
 
 TEST(LaunchOption, OnlyTheSecondCommandLineElementCounts) {
     EXPECT_EQ(LaunchOptionFromCommandLine(L"sorvin.exe"), LaunchOption::None);
-    EXPECT_EQ(LaunchOptionFromCommandLine(L"\"C:\\Program Files\\Sorvin\\sorvin.exe\" --exit-app"), LaunchOption::Exit);
+    EXPECT_EQ(LaunchOptionFromCommandLine(L"\"C:\\Program Files\\Sorvin\\sorvin.exe\" --exit-app"),
+              LaunchOption::Exit);
     EXPECT_EQ(LaunchOptionFromCommandLine(L"sorvin.exe --exit-app --show-windows"), LaunchOption::Exit);
     EXPECT_EQ(LaunchOptionFromCommandLine(L"sorvin.exe other --exit-app"), LaunchOption::None);
     EXPECT_EQ(LaunchOptionFromCommandLine(L"sorvin.exe \"  --SHOW-windows \""), LaunchOption::ShowWindows);

@@ -1,0 +1,24 @@
+#pragma once
+// Colour blending, fills and the floating scroll thumb shared by every painted surface.
+#include <windows.h>
+
+// Moves a toward b by t/255, per channel, rounded.
+COLORREF BlendColor(COLORREF a, COLORREF b, int t);
+void FillRectOpaque(HDC dc, const RECT& rect, COLORREF color);
+void FillRoundRect(HDC dc, const RECT& rect, int radius, COLORREF color);
+void StrokeRoundRect(HDC dc, const RECT& rect, int radius, int penWidth, COLORREF color);
+bool PointInRect(const RECT& rect, int x, int y);
+
+struct ScrollGeometry {
+    RECT track{};
+    double total = 0;
+    double page = 0;
+    double position = 0;
+};
+
+// Content larger than the page and a track taller than 8 px: only then a thumb shows and reacts.
+bool IsScrollLive(const ScrollGeometry& geometry);
+RECT ThumbRect(const ScrollGeometry& geometry, int dpi);
+// The change of scroll position for a pointer movement of dy pixels along the track.
+double ThumbDragDelta(const ScrollGeometry& geometry, int dy, int dpi);
+void DrawScrollThumb(const ScrollGeometry& geometry, HDC dc, COLORREF baseColor, bool hot, int dpi);

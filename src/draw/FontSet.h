@@ -1,0 +1,19 @@
+#pragma once
+// One set of fonts per DPI, shared by every window at that DPI for the whole run.
+#include <windows.h>
+
+struct FontSet {
+    int dpi = 0;
+    HFONT titleFont = nullptr;
+    HFONT glyphFont = nullptr;
+    HFONT smallGlyphFont = nullptr;
+    HFONT labelFont = nullptr;
+    HFONT uiFont = nullptr;
+    HFONT memoFont = nullptr;
+    int labelLineHeight = 0;
+};
+
+// The cached set for the DPI, created on first request. Callers borrow the handles.
+const FontSet& FontSetForDpi(int dpi);
+// A new font with lfHeight = -MulDiv(height, dpi, 96); the caller owns it.
+HFONT CreateScaledFont(int dpi, int height, const wchar_t* face, int weight);
