@@ -14,9 +14,9 @@ struct JsonValue {
     JsonKind kind = JsonKind::Null;
     bool boolValue = false;
     double numberValue = 0.0;
-    std::string stringValue;           // UTF-8 as decoded; may hold NUL bytes
-    std::vector<JsonValue> elements;   // Array
-    std::vector<JsonMember> members;   // Object, in document order, duplicates kept
+    std::string stringValue;         // UTF-8 as decoded; may hold NUL bytes
+    std::vector<JsonValue> elements; // Array
+    std::vector<JsonMember> members; // Object, in document order, duplicates kept
 };
 
 struct JsonMember {

@@ -1,0 +1,430 @@
+#include "Json.h"
+
+#include "CNumber.h"
+#include "JsonByteScan.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+// Values may sit inside at most 64 containers.
+constexpr int kDepthLimit = 65;
+
+bool IsJsonWhitespace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    const char lower = static_cast<char>(c | 0x20);
+    if (lower >= 'a' && lower <= 'f') {
+        return lower - 'a' + 10;
+    }
+    return -1;
+}
+
+// Four hexadecimal digits at p, or -1.
+int ReadHex4(const char* p) {
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = HexDigitValue(p[i]);
+        if (digit < 0) {
+            return -1;
+        }
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// UTF-8 form of a code point up to 0x10FFFF; surrogates get their three-byte form.
+void AppendCodePoint(std::string& out, std::uint32_t cp) {
+    char bytes[4];
+    std::size_t count;
+    if (cp < 0x80) {
+        bytes[0] = static_cast<char>(cp);
+        count = 1;
+    } else if (cp < 0x800) {
+        bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        count = 2;
+    } else if (cp < 0x10000) {
+        bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        count = 3;
+    } else {
+        bytes[0] = static_cast<char>(0xF0 | (cp >> 18));
+        bytes[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        bytes[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        bytes[3] = static_cast<char>(0x80 | (cp & 0x3F));
+        count = 4;
+    }
+    out.append(bytes, count);
+}
+
+bool MatchLiteral(const char* p, const char* end, std::string_view literal) {
+    return static_cast<std::size_t>(end - p) >= literal.size() &&
+           std::string_view(p, literal.size()) == literal;
+}
+
+// Single pass over the caller's bytes; every failure is the same plain false.
+class Reader {
+  public:
+    Reader(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+    bool ParseDocument(JsonValue& out) {
+        if (!ParseValue(out, 0)) {
+            return false;
+        }
+        SkipWhitespace();
+        return p_ == end_;
+    }
+
+  private:
+    void SkipWhitespace() {
+        while (p_ < end_ && IsJsonWhitespace(*p_)) {
+            ++p_;
+        }
+    }
+
+    bool ParseValue(JsonValue& out, int depth) {
+        if (depth == kDepthLimit) {
+            return false;
+        }
+        SkipWhitespace();
+        if (p_ == end_) {
+            return false;
+        }
+        switch (*p_) {
+        case '"':
+            ++p_;
+            out.kind = JsonKind::String;
+            return ParseStringBody(out.stringValue);
+        case '[':
+            ++p_;
+            out.kind = JsonKind::Array;
+            return ParseArrayBody(out, depth);
+        case '{':
+            ++p_;
+            out.kind = JsonKind::Object;
+            return ParseObjectBody(out, depth);
+        case 't':
+            out.kind = JsonKind::Bool;
+            out.boolValue = true;
+            return ConsumeLiteral("true");
+        case 'f':
+            out.kind = JsonKind::Bool;
+            out.boolValue = false;
+            return ConsumeLiteral("false");
+        case 'n':
+            out.kind = JsonKind::Null;
+            return ConsumeLiteral("null");
+        default:
+            return ParseNumber(out);
+        }
+    }
+
+    bool ConsumeLiteral(std::string_view literal) {
+        if (!MatchLiteral(p_, end_, literal)) {
+            return false;
+        }
+        p_ += literal.size();
+        return true;
+    }
+
+    bool ParseNumber(JsonValue& out) {
+        double number = 0.0;
+        const std::size_t used = ConvertCNumber(p_, end_, number);
+        if (used == 0) {
+            return false;
+        }
+        out.kind = JsonKind::Number;
+        out.numberValue = number;
+        p_ += used;
+        return true;
+    }
+
+    // After the opening quote. Plain runs are appended whole; only escapes are
+    // handled byte by byte.
+    bool ParseStringBody(std::string& out) {
+        for (;;) {
+            const char* stop = jsonscan::FindQuoteOrBackslash(p_, end_);
+            if (stop == end_) {
+                return false;
+            }
+            out.append(p_, static_cast<std::size_t>(stop - p_));
+            p_ = stop + 1;
+            if (*stop == '"') {
+                return true;
+            }
+            if (!DecodeEscape(out)) {
+                return false;
+            }
+        }
+    }
+
+    // After the backslash.
+    bool DecodeEscape(std::string& out) {
+        if (p_ == end_) {
+            return false;
+        }
+        const char letter = *p_++;
+        switch (letter) {
+        case '"':
+        case '\\':
+        case '/':
+            out.push_back(letter);
+            return true;
+        case 'b':
+            out.push_back('\b');
+            return true;
+        case 'f':
+            out.push_back('\f');
+            return true;
+        case 'n':
+            out.push_back('\n');
+            return true;
+        case 'r':
+            out.push_back('\r');
+            return true;
+        case 't':
+            out.push_back('\t');
+            return true;
+        case 'u':
+            return DecodeUnicodeEscape(out);
+        default:
+            return false;
+        }
+    }
+
+    // After "\u". A high surrogate takes the low one of a directly following
+    // "\uXXXX"; anything else is stored as it stands, lone surrogates included.
+    bool DecodeUnicodeEscape(std::string& out) {
+        if (end_ - p_ < 4) {
+            return false;
+        }
+        const int unit = ReadHex4(p_);
+        if (unit < 0) {
+            return false;
+        }
+        p_ += 4;
+        if (unit >= 0xD800 && unit <= 0xDBFF && end_ - p_ >= 6 && p_[0] == '\\' && p_[1] == 'u') {
+            const int low = ReadHex4(p_ + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                p_ += 6;
+                AppendCodePoint(out, 0x10000u + (static_cast<std::uint32_t>(unit) - 0xD800u) * 0x400u +
+                                         (static_cast<std::uint32_t>(low) - 0xDC00u));
+                return true;
+            }
+        }
+        AppendCodePoint(out, static_cast<std::uint32_t>(unit));
+        return true;
+    }
+
+    // After '['. Elements are parsed in place at the end of the vector, which
+    // spares the move of a temporary; nothing is ever copied.
+    bool ParseArrayBody(JsonValue& out, int depth) {
+        SkipWhitespace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            if (!ParseValue(out.elements.emplace_back(), depth + 1)) {
+                return false;
+            }
+            SkipWhitespace();
+            if (p_ == end_) {
+                return false;
+            }
+            const char c = *p_++;
+            if (c == ']') {
+                return true;
+            }
+            if (c != ',') {
+                return false;
+            }
+        }
+    }
+
+    // After '{'.
+    bool ParseObjectBody(JsonValue& out, int depth) {
+        SkipWhitespace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            SkipWhitespace();
+            if (p_ == end_ || *p_ != '"') {
+                return false;
+            }
+            ++p_;
+            JsonMember& member = out.members.emplace_back();
+            if (!ParseStringBody(member.key)) {
+                return false;
+            }
+            SkipWhitespace();
+            if (p_ == end_ || *p_ != ':') {
+                return false;
+            }
+            ++p_;
+            if (!ParseValue(member.value, depth + 1)) {
+                return false;
+            }
+            SkipWhitespace();
+            if (p_ == end_) {
+                return false;
+            }
+            const char c = *p_++;
+            if (c == '}') {
+                return true;
+            }
+            if (c != ',') {
+                return false;
+            }
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
+char AsciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+
+// Both whole byte strings are compared: a NUL inside a key is a byte like any other.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i] && AsciiLower(a[i]) != AsciiLower(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void AppendEscape(std::string& out, unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    char shortForm = 0;
+    switch (c) {
+    case '"':
+        shortForm = '"';
+        break;
+    case '\\':
+        shortForm = '\\';
+        break;
+    case '\b':
+        shortForm = 'b';
+        break;
+    case '\t':
+        shortForm = 't';
+        break;
+    case '\n':
+        shortForm = 'n';
+        break;
+    case '\f':
+        shortForm = 'f';
+        break;
+    case '\r':
+        shortForm = 'r';
+        break;
+    default:
+        break;
+    }
+    if (shortForm != 0) {
+        const char escape[2] = {'\\', shortForm};
+        out.append(escape, 2);
+        return;
+    }
+    const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+    out.append(escape, 6);
+}
+
+} // namespace
+
+bool ParseJsonDocument(std::string_view text, JsonValue& out) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (text.size() >= 3 && static_cast<unsigned char>(begin[0]) == 0xEF &&
+        static_cast<unsigned char>(begin[1]) == 0xBB && static_cast<unsigned char>(begin[2]) == 0xBF) {
+        begin += 3;
+    }
+    return Reader(begin, end).ParseDocument(out);
+}
+
+const JsonValue* FindMember(const JsonValue& value, std::string_view key) {
+    if (value.kind != JsonKind::Object) {
+        return nullptr;
+    }
+    for (const JsonMember& member : value.members) {
+        if (EqualsIgnoringAsciiCase(member.key, key)) {
+            return &member.value;
+        }
+    }
+    return nullptr;
+}
+
+std::string MemberString(const JsonValue& value, std::string_view key) {
+    const JsonValue* member = FindMember(value, key);
+    if (member == nullptr || member->kind != JsonKind::String) {
+        return std::string();
+    }
+    return member->stringValue;
+}
+
+bool MemberBool(const JsonValue& value, std::string_view key) {
+    const JsonValue* member = FindMember(value, key);
+    return member != nullptr && member->kind == JsonKind::Bool && member->boolValue;
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    // Room for the common case of few escapes; the document grows geometrically
+    // beyond that.
+    out.reserve(out.size() + text.size() + 2);
+    out.push_back('"');
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    for (;;) {
+        const char* stop = jsonscan::FindEscapeNeeded(p, end);
+        out.append(p, static_cast<std::size_t>(stop - p));
+        if (stop == end) {
+            break;
+        }
+        AppendEscape(out, static_cast<unsigned char>(*stop));
+        p = stop + 1;
+    }
+    out.push_back('"');
+}
+
+void AppendJsonNumber(std::string& out, double number) {
+    // Spellings that this reader takes back (a bare "nan" would read as a broken
+    // null and lose the whole document).
+    if (std::isnan(number)) {
+        out += "NaN";
+        return;
+    }
+    if (std::isinf(number)) {
+        out += number < 0 ? "-Infinity" : "Infinity";
+        return;
+    }
+    // to_chars with a precision is printf's %.*g in the "C" locale.
+    char buffer[40];
+    std::to_chars_result written =
+        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
+    double readBack = 0.0;
+    const std::from_chars_result read = std::from_chars(buffer, written.ptr, readBack);
+    if (read.ec != std::errc() || read.ptr != written.ptr || readBack != number) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 17);
+    }
+    out.append(buffer, static_cast<std::size_t>(written.ptr - buffer));
+}
