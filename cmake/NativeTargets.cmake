@@ -44,6 +44,16 @@ if(TARGET GTest::gtest_main)
                         OUTPUT_QUIET ERROR_QUIET)
     endif()
     set_tests_properties(json_unit_native PROPERTIES ENVIRONMENT "LOCPATH=${CMAKE_BINARY_DIR}/locale")
+
+    # The same tests over the portable scanning path that non-SSE2 targets use.
+    add_executable(json_unit_native_portable "${SORVIN_NATIVE_ROOT}/tests/unit/json_test.cpp"
+                                             ${SORVIN_NATIVE_JSON_SOURCES})
+    sorvin_native_target(json_unit_native_portable)
+    target_compile_definitions(json_unit_native_portable PRIVATE SORVIN_JSON_NO_SIMD)
+    target_compile_options(json_unit_native_portable PRIVATE ${SORVIN_NATIVE_SANITIZERS})
+    target_link_options(json_unit_native_portable PRIVATE ${SORVIN_NATIVE_SANITIZERS})
+    target_link_libraries(json_unit_native_portable PRIVATE GTest::gtest_main)
+    add_test(NAME json_unit_native_portable COMMAND json_unit_native_portable)
 else()
     message(WARNING "GoogleTest not found: json_unit_native is not built")
 endif()

@@ -3,10 +3,7 @@
 #include "CNumber.h"
 #include "JsonByteScan.h"
 
-#include <charconv>
-#include <cmath>
 #include <cstddef>
-#include <system_error>
 #include <utility>
 
 namespace {
@@ -313,43 +310,6 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-void AppendEscape(std::string& out, unsigned char c) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    char shortForm = 0;
-    switch (c) {
-    case '"':
-        shortForm = '"';
-        break;
-    case '\\':
-        shortForm = '\\';
-        break;
-    case '\b':
-        shortForm = 'b';
-        break;
-    case '\t':
-        shortForm = 't';
-        break;
-    case '\n':
-        shortForm = 'n';
-        break;
-    case '\f':
-        shortForm = 'f';
-        break;
-    case '\r':
-        shortForm = 'r';
-        break;
-    default:
-        break;
-    }
-    if (shortForm != 0) {
-        const char escape[2] = {'\\', shortForm};
-        out.append(escape, 2);
-        return;
-    }
-    const char escape[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
-    out.append(escape, 6);
-}
-
 } // namespace
 
 bool ParseJsonDocument(std::string_view text, JsonValue& out) {
@@ -385,46 +345,4 @@ std::string MemberString(const JsonValue& value, std::string_view key) {
 bool MemberBool(const JsonValue& value, std::string_view key) {
     const JsonValue* member = FindMember(value, key);
     return member != nullptr && member->kind == JsonKind::Bool && member->boolValue;
-}
-
-void AppendJsonString(std::string& out, std::string_view text) {
-    // Room for the common case of few escapes; the document grows geometrically
-    // beyond that.
-    out.reserve(out.size() + text.size() + 2);
-    out.push_back('"');
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    for (;;) {
-        const char* stop = jsonscan::FindEscapeNeeded(p, end);
-        out.append(p, static_cast<std::size_t>(stop - p));
-        if (stop == end) {
-            break;
-        }
-        AppendEscape(out, static_cast<unsigned char>(*stop));
-        p = stop + 1;
-    }
-    out.push_back('"');
-}
-
-void AppendJsonNumber(std::string& out, double number) {
-    // Spellings that this reader takes back (a bare "nan" would read as a broken
-    // null and lose the whole document).
-    if (std::isnan(number)) {
-        out += "NaN";
-        return;
-    }
-    if (std::isinf(number)) {
-        out += number < 0 ? "-Infinity" : "Infinity";
-        return;
-    }
-    // to_chars with a precision is printf's %.*g in the "C" locale.
-    char buffer[40];
-    std::to_chars_result written =
-        std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 15);
-    double readBack = 0.0;
-    const std::from_chars_result read = std::from_chars(buffer, written.ptr, readBack);
-    if (read.ec != std::errc() || read.ptr != written.ptr || readBack != number) {
-        written = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::general, 17);
-    }
-    out.append(buffer, static_cast<std::size_t>(written.ptr - buffer));
 }

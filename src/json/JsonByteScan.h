@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+// SORVIN_JSON_NO_SIMD selects the portable word-at-a-time path, so that the
+// tests can run it on machines that have SSE2.
+#if !defined(SORVIN_JSON_NO_SIMD) &&                                                                         \
+    (defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2))
 #include <emmintrin.h>
 #define SORVIN_JSON_SSE2 1
 #endif
@@ -17,10 +20,16 @@ namespace jsonscan {
 inline constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 inline constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
-// High bit set in every byte lane that is zero; exact for the lowest such lane,
-// which is the only one the callers look at.
+inline constexpr std::uint64_t kLows = 0x7F7F7F7F7F7F7F7Full;
+
+// High bit set exactly in the byte lanes that are zero (no carry crosses lanes).
 inline std::uint64_t ZeroLanes(std::uint64_t v) {
-    return (v - kOnes) & ~v & kHighs;
+    return ~(((v & kLows) + kLows) | v) & kHighs;
+}
+
+// High bit set exactly in the byte lanes below 0x20.
+inline std::uint64_t ControlLanes(std::uint64_t v) {
+    return ~(((v & kLows) + kOnes * 0x60) | v) & kHighs;
 }
 
 // Lane order equals byte order only on little-endian machines, which every
@@ -68,41 +77,27 @@ inline bool NeedsStringEscape(unsigned char c) {
     return c < 0x20 || c == '"' || c == '\\';
 }
 
-// First byte in [p, end) that a JSON string must not hold raw, or end.
-inline const char* FindEscapeNeeded(const char* p, const char* end) {
+// Bit i set when byte i of the 16 at p must not stand raw in a JSON string.
+inline unsigned EscapeMask16(const char* p) {
 #if defined(SORVIN_JSON_SSE2)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Unsigned "block <= 0x1F": the unsigned maximum leaves such lanes at 0x1F.
     const __m128i lastControl = _mm_set1_epi8(0x1F);
-    while (end - p >= 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Unsigned "block <= 0x1F": the unsigned maximum leaves such lanes at 0x1F.
-        const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, lastControl), lastControl);
-        const __m128i hits = _mm_or_si128(
-            control, _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits));
-        if (mask != 0) {
-            return p + std::countr_zero(mask);
-        }
-        p += 16;
-    }
+    const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, lastControl), lastControl);
+    const __m128i hits = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('"')),
+                                                            _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'))));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
 #else
-    while (end - p >= 8) {
-        const std::uint64_t v = Load8(p);
-        // Lanes below 0x20: subtracting 0x20 borrows into the high bit only for those
-        // (lanes at or above 0x80 are masked out by ~v).
-        const std::uint64_t control = (v - kOnes * 0x20) & ~v & kHighs;
-        const std::uint64_t hits = control | ZeroLanes(v ^ (kOnes * '"')) | ZeroLanes(v ^ (kOnes * '\\'));
-        if (hits != 0) {
-            return p + std::countr_zero(hits) / 8;
-        }
-        p += 8;
+    unsigned mask = 0;
+    for (unsigned half = 0; half < 16; half += 8) {
+        const std::uint64_t v = Load8(p + half);
+        const std::uint64_t hits =
+            ControlLanes(v) | ZeroLanes(v ^ (kOnes * '"')) | ZeroLanes(v ^ (kOnes * '\\'));
+        // Gathers the eight lane flags into one byte.
+        mask |= static_cast<unsigned>(((hits >> 7) * 0x0102040810204080ull) >> 56) << half;
     }
+    return mask;
 #endif
-    while (p < end && !NeedsStringEscape(static_cast<unsigned char>(*p))) {
-        ++p;
-    }
-    return p;
 }
 
 } // namespace jsonscan
