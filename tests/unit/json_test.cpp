@@ -29,6 +29,13 @@ std::string Nested(int depth, std::string_view inner) {
            std::string(static_cast<std::size_t>(depth), ']');
 }
 
+// Appends rather than operator+, which trips a false -Wrestrict of GCC 12.
+std::string Concat(std::string_view a, std::string_view b, std::string_view c) {
+    std::string out;
+    out.append(a).append(b).append(c);
+    return out;
+}
+
 std::string Hex(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string out;
@@ -243,8 +250,8 @@ TEST(JsonReader, ReadsNumbersAsCStrtod) {
         {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
         {"3e-324", std::numeric_limits<double>::denorm_min()},
         {"0.1000000000000000055511151231257827021181583404541015625", 0.1},
-        {"0." + std::string(400, '0') + "1e401", 1.0},
-        {"1" + std::string(400, '0') + "e-400", 1.0},
+        {Concat("0.", std::string(400, '0'), "1e401"), 1.0},
+        {Concat("1", std::string(400, '0'), "e-400"), 1.0},
         {"1e99999999999999999999", kInf},
         {"[1e]", 0.0},
         {"[1e+]", 0.0},
