@@ -112,9 +112,9 @@ void AppendBool(std::string& out, bool value) {
 
 // The settings writer's layout: two-space steps, one line feed per line, no
 // line feed after the closing brace.
-std::string BuildSettingsText(const BenchSettings& settings) {
+std::string BuildSettingsText(const BenchSettings& settings, std::size_t reserve = 16384) {
     std::string out;
-    out.reserve(16384);
+    out.reserve(reserve);
     out += "{\n  \"autoUpdate\": ";
     AppendBool(out, settings.autoUpdate);
     out += ",\n  \"pinnedPaths\": [],\n  \"windows\": [";
@@ -225,6 +225,25 @@ void BuildText(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
+// The same with room for the whole text reserved first, which spares the
+// string's regrowth: what a writer gains from estimating the size up front.
+void BuildTextReserved(benchmark::State& state) {
+    const BenchSettings& settings = Settings();
+    std::size_t estimate = 64;
+    for (const BenchCard& card : settings.cards) {
+        estimate += 1024 + card.windowTitle.size() + card.textContent.size() + card.textContent.size() / 16;
+        for (const std::string& path : card.pinnedPaths) {
+            estimate += 16 + path.size() + path.size() / 8;
+        }
+    }
+    const std::size_t size = Document().size();
+    for (auto _ : state) {
+        std::string text = BuildSettingsText(settings, estimate);
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
 void CopyText(benchmark::State& state) {
     const std::string& source = Document();
     for (auto _ : state) {
@@ -274,11 +293,13 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Parse/Sorvin", ParseSorvin)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Parse/RapidJSON", ParseRapidJson)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Text/Build", BuildText)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Text/BuildReserved", BuildTextReserved)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Text/Copy", CopyText)->Unit(benchmark::kMillisecond);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("parse vs RapidJSON", "Parse/Sorvin", "Parse/RapidJSON", 1.0);
     reporter.PrintRatio("text build vs copy", "Text/Build", "Text/Copy", 1.5);
+    reporter.PrintRatio("reserved build vs copy", "Text/BuildReserved", "Text/Copy", 1.5);
     benchmark::Shutdown();
     return 0;
 }
