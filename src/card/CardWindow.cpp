@@ -193,18 +193,7 @@ void CardWindow::CaptureGeometry() {
     }
     RECT rect{};
     GetWindowRect(window, &rect);
-    const double f = dpi == 0 ? 1.0 : 96.0 / dpi;
-    record->hasPosition = true;
-    record->left = rect.left * f;
-    record->top = rect.top * f;
-    const double w = (rect.right - rect.left) * f;
-    const double h = (rect.bottom - rect.top) * f;
-    if (w > 100) {
-        record->width = w;
-    }
-    if (h > 80) {
-        record->height = h;
-    }
+    StoreWindowRect(*record, rect, dpi);
 }
 
 void CardWindow::DetachWindow() {

@@ -107,6 +107,21 @@ RECT PlaceCardWindow(const CardRecord& record, UINT systemDpi, const std::vector
     return RECT{x, y, x + w, y + h};
 }
 
+void StoreWindowRect(CardRecord& record, const RECT& rect, UINT dpi) {
+    const double f = dpi == 0 ? 1.0 : 96.0 / dpi;
+    record.hasPosition = true;
+    record.left = rect.left * f;
+    record.top = rect.top * f;
+    const double w = (rect.right - rect.left) * f;
+    const double h = (rect.bottom - rect.top) * f;
+    if (w > 100) {
+        record.width = w;
+    }
+    if (h > 80) {
+        record.height = h;
+    }
+}
+
 std::vector<MonitorData> QueryMonitors() {
     std::vector<MonitorData> monitors;
     EnumDisplayMonitors(

@@ -20,5 +20,8 @@ int MonitorNearestPoint(const std::vector<MonitorData>& monitors, POINT point);
 int MonitorNearestRect(const std::vector<MonitorData>& monitors, const RECT& rect);
 // The window rectangle in physical pixels for the record.
 RECT PlaceCardWindow(const CardRecord& record, UINT systemDpi, const std::vector<MonitorData>& monitors);
+// Stores a window rectangle (physical pixels at dpi) in the record's 96-DPI units. Sizes of
+// 100 x 80 or less are kept out: they come from transient states, never from a real card.
+void StoreWindowRect(CardRecord& record, const RECT& rect, UINT dpi);
 // The monitors of this session, read from the system.
 std::vector<MonitorData> QueryMonitors();

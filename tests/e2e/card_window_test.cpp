@@ -23,16 +23,12 @@ TEST(CardWindow, MinimumTrackingSizeAt96Dpi) {
     Sorvin sorvin(temp.path());
     ASSERT_TRUE(sorvin.Start());
     const HWND card = sorvin.Cards().front();
-    // The window manager enforces the tracking minimum on a sizing request.
+    // A sizing request below the minimum lands exactly on the minimum tracking size.
     SetWindowPos(card, nullptr, 0, 0, 50, 40, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    MINMAXINFO info{};
-    ASSERT_TRUE(Send(card, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info)).has_value());
-    // The message crossed a process boundary without marshalling, so read the answer through a size request.
-    const bool ok = WaitUntil([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         const RECT r = WindowRectOf(card);
-        return r.right - r.left >= 320 && r.bottom - r.top >= 200;
-    });
-    EXPECT_TRUE(ok);
+        return r.right - r.left == 320 && r.bottom - r.top == 200;
+    }));
 }
 
 TEST(CardWindow, CloseHidesTheCardAndNeverDeletesIt) {

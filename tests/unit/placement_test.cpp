@@ -77,3 +77,29 @@ TEST(Placement, NearestMonitorRules) {
     // A card on the second monitor takes that monitor's DPI and work area.
     ExpectRect(PlaceCardWindow(At(1100, 10, 320, 200), 96, two), 1100 * 144 / 96, 10 * 144 / 96, 480, 300);
 }
+
+TEST(Placement, StoringGeometryKeepsTinySizesOutButAlwaysMoves) {
+    CardRecord r;
+    StoreWindowRect(r, RECT{150, 300, 150 + 780, 300 + 900}, 144);
+    EXPECT_TRUE(r.hasPosition);
+    EXPECT_DOUBLE_EQ(r.left, 100);
+    EXPECT_DOUBLE_EQ(r.top, 200);
+    EXPECT_DOUBLE_EQ(r.width, 520);
+    EXPECT_DOUBLE_EQ(r.height, 600);
+    // 100 x 80 in 96-DPI units (150 x 120 at 144) are not card sizes; the position still follows.
+    StoreWindowRect(r, RECT{-15, 3, -15 + 150, 3 + 120}, 144);
+    EXPECT_DOUBLE_EQ(r.left, -10);
+    EXPECT_DOUBLE_EQ(r.top, 2);
+    EXPECT_DOUBLE_EQ(r.width, 520);
+    EXPECT_DOUBLE_EQ(r.height, 600);
+    StoreWindowRect(r, RECT{0, 0, 101, 81}, 96);
+    EXPECT_DOUBLE_EQ(r.width, 101);
+    EXPECT_DOUBLE_EQ(r.height, 81);
+    // Nothing is rounded, and a DPI of 0 counts as unscaled.
+    StoreWindowRect(r, RECT{1, 1, 1 + 333, 1 + 333}, 0);
+    EXPECT_DOUBLE_EQ(r.width, 333);
+    StoreWindowRect(r, RECT{0, 0, 500, 500}, 120);
+    EXPECT_DOUBLE_EQ(r.width, 400);
+    StoreWindowRect(r, RECT{1, 0, 501, 500}, 144);
+    EXPECT_DOUBLE_EQ(r.left, 96.0 / 144);
+}
