@@ -5,6 +5,7 @@
 #include "app/CardRegistry.h"
 #include "app/LaunchOption.h"
 #include "card/CardWindow.h"
+#include "card/LineListView.h"
 #include "draw/Handles.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
@@ -126,6 +127,7 @@ int RunApplication(HINSTANCE instance) {
 
     RegisterAppWindowClass();
     RegisterCardWindowClass();
+    RegisterLineListClass();
     SetAppWindow(CreateAppWindow());
     RegisterTaskbarCreatedMessage();
     StartCards();

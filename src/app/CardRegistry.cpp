@@ -86,6 +86,7 @@ void ExitApplication() {
     }
     state.exiting = true;
     for (const auto& card : state.cards) {
+        card->FlushMemo();
         card->CaptureGeometry();
     }
     SaveSettings();

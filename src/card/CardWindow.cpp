@@ -85,6 +85,21 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnDpiChanged(wParam, lParam);
     case WM_NCDESTROY:
         return OnNcDestroy(wParam, lParam);
+    case WM_SIZE:
+        // Until the card has a layout of its own, the text panel follows the client size directly.
+        if (IsTextCard()) {
+            LayoutMemoPanel();
+        }
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_COMMAND:
+        return OnCommand(wParam, lParam);
+    case WM_TIMER:
+        return OnTimer(wParam, lParam);
+    case WM_CONTEXTMENU:
+        return OnContextMenu(wParam, lParam);
+    case WM_APP_LINE_COMMAND:
+        return OnLineCommand(wParam);
     default:
         break;
     }
@@ -93,6 +108,10 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CardWindow::OnCreate() {
     dpi = GetDpiForWindow(window);
+    if (IsTextCard()) {
+        CreateMemoPanel();
+        LayoutMemoPanel();
+    }
     return 0;
 }
 
@@ -182,6 +201,7 @@ void CardWindow::ShowFromList() {
 
 void CardWindow::HideToTray() {
     CaptureGeometry();
+    FlushMemo();
     ShowWindow(window, SW_HIDE);
     ScheduleSave();
     NotifyWindowListChanged();

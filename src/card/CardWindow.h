@@ -1,6 +1,7 @@
 #pragma once
 // The live object of one card: one borderless top-level window of the class
 // "SorvinCardWindow" and the state of everything drawn inside it.
+#include "draw/Drawing.h"
 #include "draw/Handles.h"
 #include "settings/CardRecord.h"
 #include "shortcuts/ShortcutItem.h"
@@ -77,7 +78,35 @@ struct CardWindow {
 
     // Chrome, painting, title editing and commands.
 
-    // Text memo and line list.
+    // Text memo and line list (MemoPanel.cpp, MemoInput.cpp, LineCommands.cpp).
+    // How the rest of the card reaches them:
+    //  - WM_CREATE of a text card calls CreateMemoPanel; the card's layout (WM_SIZE, WM_DPICHANGED)
+    //    calls LayoutMemoPanel.
+    //  - Painting draws DrawScrollThumb(MemoScrollGeometry(), ...) while the memo is visible; the
+    //    card's mouse handling calls MemoStripClick on a press in the live strip and MemoStripDrag
+    //    while thumbDrag is 2.
+    //  - HideToTray, ExitApplication and the end of the logon call FlushMemo before they save.
+    //  - Colours and fonts reach the line list through SetLineListStyle (LineListView.h).
+    //  - WM_COMMAND, WM_TIMER, WM_CONTEXTMENU and WM_APP_LINE_COMMAND of the card come here.
+    void CreateMemoPanel();
+    void LayoutMemoPanel();
+    std::wstring GetMemoText(bool crlf) const;
+    void FlushMemo();
+    void UpdateMemoScrollState();
+    RECT MemoStripRect() const;
+    ScrollGeometry MemoScrollGeometry() const;
+    void MemoStripClick(int y);
+    void MemoStripDrag(int y);
+    void SelectLineAtPoint(int x, int y);
+    void ShowMemoMenu(POINT point);
+    void RebuildLineList();
+    void CopySelectedLine();
+    LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
+    LRESULT OnLineCommand(WPARAM wParam);
+    LRESULT MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Shortcut tiles.
 };

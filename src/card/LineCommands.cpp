@@ -1,0 +1,79 @@
+// The filter: rebuilding the list of matching lines, copying a line, and the list's requests.
+#include "card/CardWindow.h"
+
+#include "card/Clipboard.h"
+#include "card/LineFilter.h"
+#include "card/LineListView.h"
+#include "card/WindowText.h"
+#include "draw/Handles.h"
+
+void CardWindow::RebuildLineList() {
+    const std::wstring filter = ReadWindowText(filterEdit);
+    if (filter.empty()) {
+        filteredLines.clear();
+        SetLineListItems(lineList, filteredLines);
+        ShowWindow(lineList, SW_HIDE);
+        ShowWindow(memoEdit, SW_SHOW);
+        memoFirstLine = -1;
+        UpdateMemoScrollState();
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    // The memo is split and folded once per change of the memo, not once per filter keystroke.
+    if (linesStale) {
+        SplitLines(GetMemoText(false), allLines);
+        FoldLines(allLines, foldedLines);
+        linesStale = false;
+    }
+    FilterLines(allLines, foldedLines, ToLowerInvariant(filter), filteredLines);
+    SetLineListItems(lineList, filteredLines);
+    ShowWindow(memoEdit, SW_HIDE);
+    ShowWindow(lineList, SW_SHOW);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void CardWindow::CopySelectedLine() {
+    const int i = GetLineListSelection(lineList);
+    if (i < 0 || static_cast<size_t>(i) >= filteredLines.size()) {
+        return;
+    }
+    const std::wstring& line = filteredLines[static_cast<size_t>(i)];
+    if (!line.empty()) {
+        CopyTextToClipboard(window, line);
+    }
+}
+
+LRESULT CardWindow::OnLineCommand(WPARAM wParam) {
+    switch (wParam) {
+    case kLineCommandCopy:
+        CopySelectedLine();
+        break;
+    case kLineCommandClearFilter:
+        SetWindowTextW(filterEdit, L"");
+        SetFocus(memoEdit);
+        break;
+    case kLineCommandFocusFilter:
+        SetFocus(filterEdit);
+        break;
+    case kLineCommandMenu: {
+        POINT point{};
+        GetCursorPos(&point);
+        UINT command = 0;
+        {
+            const MenuHandle menu(CreatePopupMenu());
+            if (menu) {
+                AppendMenuW(menu.get(), MF_STRING, 1, L"行をコピー");
+                command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
+                                                           point.x, point.y, 0, window, nullptr));
+            }
+        }
+        if (command == 1) {
+            CopySelectedLine();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}

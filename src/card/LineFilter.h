@@ -1,0 +1,28 @@
+#pragma once
+// The text rules behind a text card's filter: case folding, splitting the memo into lines and
+// picking the lines that contain the filter. Plain values in, plain values out.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Letter case only, with the invariant locale; a failing mapping gives the text unchanged.
+std::wstring ToLowerInvariant(std::wstring_view text);
+
+// CR, LF and CR LF each end a line. A text ending in a break yields a last empty line, and the
+// empty text one empty line. `lines` is replaced.
+void SplitLines(std::wstring_view text, std::vector<std::wstring>& lines);
+// ToLowerInvariant of every line, same count and order. `folded` is replaced.
+void FoldLines(const std::vector<std::wstring>& lines, std::vector<std::wstring>& folded);
+// Every non-empty line whose folded form contains `foldedFilter`, compared code unit by code unit,
+// copied in its own letter case into `matches` (replaced), in text order.
+void FilterLines(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& folded,
+                 std::wstring_view foldedFilter, std::vector<std::wstring>& matches);
+
+// The line of `text` around character index `index` (clamped to the text), without its break:
+// [start, end).
+struct TextSpan {
+    size_t start = 0;
+    size_t end = 0;
+};
+TextSpan LineSpanAt(std::wstring_view text, std::ptrdiff_t index);

@@ -1,0 +1,262 @@
+// The keyboard and mouse of the memo and the filter box, and the memo's context menu. The memo is
+// a rich-edit control kept to plain text: its formatting shortcuts are swallowed and pastes take
+// the clipboard's plain text only.
+#include "card/CardWindow.h"
+
+#include "card/Clipboard.h"
+#include "card/LineFilter.h"
+#include "card/LineListView.h"
+#include "card/Wheel.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+#include <windowsx.h>
+
+namespace {
+bool CtrlDown() {
+    return GetKeyState(VK_CONTROL) < 0;
+}
+bool AltDown() {
+    return GetKeyState(VK_MENU) < 0;
+}
+
+// The Ctrl combinations the memo keeps: clipboard, undo, select all and caret movement.
+bool IsPlainCtrlKey(WPARAM key) {
+    switch (key) {
+    case 'A':
+    case 'C':
+    case 'X':
+    case 'Z':
+    case 'Y':
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_BACK:
+    case VK_DELETE:
+    case VK_INSERT:
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_TAB:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Messages after which the memo may have scrolled or changed its line count.
+bool MayMoveMemo(UINT message) {
+    switch (message) {
+    case WM_SIZE:
+    case WM_SETTEXT:
+    case EM_SETSEL:
+    case EM_REPLACESEL:
+    case EM_UNDO:
+    case WM_KEYUP:
+    case WM_IME_ENDCOMPOSITION:
+    case WM_IME_COMPOSITION:
+    case WM_TIMER:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_UNDO:
+    case EM_EXSETSEL:
+    case EM_REDO:
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum MemoMenuItem : UINT {
+    kCopyAll = 1,
+    kUndo = 2,
+    kCut = 3,
+    kCopy = 4,
+    kPaste = 5,
+    kSelectAll = 6,
+};
+} // namespace
+
+LRESULT CardWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CHAR: {
+        // Ctrl with a letter arrives as a control character; none of them belongs in the text.
+        if (CtrlDown() && (wParam < 32 || wParam == 127)) {
+            return 0;
+        }
+        const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+        UpdateMemoScrollState();
+        return result;
+    }
+    case WM_KEYDOWN: {
+        if (CtrlDown() && !AltDown()) {
+            if (wParam == 'F') {
+                SetFocus(filterEdit);
+                SendMessageW(filterEdit, EM_SETSEL, 0, -1);
+                return 0;
+            }
+            if (wParam == 'V') {
+                SendMessageW(memo, EM_PASTESPECIAL, CF_UNICODETEXT, 0);
+                UpdateMemoScrollState();
+                return 0;
+            }
+            if (!IsPlainCtrlKey(wParam)) {
+                return 0;
+            }
+        }
+        const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+        UpdateMemoScrollState();
+        return result;
+    }
+    case WM_LBUTTONDBLCLK:
+        SelectLineAtPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOUSEWHEEL: {
+        const WheelStep step = AccumulateWheel(wheelRemainder, GET_WHEEL_DELTA_WPARAM(wParam));
+        wheelRemainder = step.remainder;
+        if (step.steps != 0) {
+            SendMessageW(memo, EM_LINESCROLL, 0, -step.steps);
+        }
+        UpdateMemoScrollState();
+        return 0;
+    }
+    default:
+        break;
+    }
+    const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+    if (MayMoveMemo(message)) {
+        UpdateMemoScrollState();
+    }
+    return result;
+}
+
+void CardWindow::SelectLineAtPoint(int x, int y) {
+    POINTL point{x, y};
+    const LRESULT c = SendMessageW(memoEdit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
+    const std::wstring text = GetMemoText(false);
+    if (text.empty()) {
+        return;
+    }
+    const TextSpan span = LineSpanAt(text, static_cast<std::ptrdiff_t>(c));
+    CHARRANGE range{static_cast<LONG>(span.start), static_cast<LONG>(span.end)};
+    SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+}
+
+LRESULT CardWindow::FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_KEYDOWN:
+        switch (wParam) {
+        case VK_ESCAPE:
+            // The change notification brings the memo back.
+            SetWindowTextW(filter, L"");
+            SetFocus(memoEdit);
+            return 0;
+        case VK_DOWN:
+            if (lineList != nullptr && IsWindowVisible(lineList) && !filteredLines.empty()) {
+                SetFocus(lineList);
+            }
+            return 0;
+        case VK_RETURN:
+            CopySelectedLine();
+            return 0;
+        case 'A':
+            if (CtrlDown()) {
+                SendMessageW(filter, EM_SETSEL, 0, -1);
+                return 0;
+            }
+            break;
+        default:
+            break;
+        }
+        break;
+    case WM_CHAR:
+        // Ctrl+A, Enter and Escape are handled on key down; their characters would only beep.
+        if (wParam == 1 || wParam == 13 || wParam == 27) {
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(filter, message, wParam, lParam);
+}
+
+LRESULT CardWindow::OnContextMenu(WPARAM wParam, LPARAM lParam) {
+    const HWND source = reinterpret_cast<HWND>(wParam);
+    if (memoEdit != nullptr && source == memoEdit) {
+        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (LOWORD(lParam) == 0xFFFF && HIWORD(lParam) == 0xFFFF) {
+            GetCursorPos(&point);
+        }
+        ShowMemoMenu(point);
+        return 0;
+    }
+    if (source == window) {
+        return 0;
+    }
+    return DefWindowProcW(window, WM_CONTEXTMENU, wParam, lParam);
+}
+
+void CardWindow::ShowMemoMenu(POINT point) {
+    CHARRANGE selection{};
+    SendMessageW(memoEdit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    const bool canUndo = SendMessageW(memoEdit, EM_CANUNDO, 0, 0) != 0;
+    const bool canPaste = SendMessageW(memoEdit, EM_CANPASTE, CF_UNICODETEXT, 0) != 0 ||
+                          IsClipboardFormatAvailable(CF_UNICODETEXT);
+    const bool hasSelection = selection.cpMin < selection.cpMax;
+    const auto state = [](bool enabled) { return MF_STRING | (enabled ? MF_ENABLED : MF_GRAYED); };
+
+    UINT command = 0;
+    {
+        const MenuHandle menu(CreatePopupMenu());
+        if (menu) {
+            AppendMenuW(menu.get(), MF_STRING, kCopyAll, L"全文をコピー");
+            AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu.get(), state(canUndo), kUndo, L"元に戻す");
+            AppendMenuW(menu.get(), state(hasSelection), kCut, L"切り取り");
+            AppendMenuW(menu.get(), state(hasSelection), kCopy, L"コピー");
+            AppendMenuW(menu.get(), state(canPaste), kPaste, L"貼り付け");
+            AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu.get(), MF_STRING, kSelectAll, L"すべて選択");
+            command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x,
+                                                       point.y, 0, window, nullptr));
+        }
+    }
+
+    switch (command) {
+    case kCopyAll: {
+        const std::wstring text = GetMemoText(true);
+        if (!text.empty()) {
+            CopyTextToClipboard(window, text);
+        }
+        break;
+    }
+    case kUndo:
+        SendMessageW(memoEdit, EM_UNDO, 0, 0);
+        break;
+    case kCut:
+        SendMessageW(memoEdit, WM_CUT, 0, 0);
+        break;
+    case kCopy:
+        SendMessageW(memoEdit, WM_COPY, 0, 0);
+        break;
+    case kPaste:
+        SendMessageW(memoEdit, EM_PASTESPECIAL, CF_UNICODETEXT, 0);
+        break;
+    case kSelectAll: {
+        CHARRANGE all{0, -1};
+        SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&all));
+        break;
+    }
+    default:
+        break;
+    }
+    UpdateMemoScrollState();
+}

@@ -1,0 +1,263 @@
+// The text card's children: creating and placing them, keeping the memo's text in the record, and
+// the memo's own scroll thumb.
+#include "card/CardWindow.h"
+
+#include "app/AppShell.h"
+#include "card/LineListView.h"
+#include "card/MemoLayout.h"
+#include "draw/FontSet.h"
+#include "settings/Settings.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <algorithm>
+
+namespace {
+constexpr int kFilterId = 101;
+constexpr int kMemoId = 102;
+constexpr UINT_PTR kFilterSubclassId = 1;
+constexpr UINT_PTR kMemoSubclassId = 2;
+constexpr UINT kMemoTimerMs = 500;
+constexpr UINT kUnicodeCodePage = 1200;
+
+// The subclasses end with their windows; the card forgets the handle at the same moment.
+LRESULT CALLBACK FilterSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR data) {
+    auto* card = reinterpret_cast<CardWindow*>(data);
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, FilterSubclass, kFilterSubclassId);
+        if (card->filterEdit == window) {
+            card->filterEdit = nullptr;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    return card->FilterProc(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MemoSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                              DWORD_PTR data) {
+    auto* card = reinterpret_cast<CardWindow*>(data);
+    if (message == WM_NCDESTROY) {
+        RemoveWindowSubclass(window, MemoSubclass, kMemoSubclassId);
+        if (card->memoEdit == window) {
+            card->memoEdit = nullptr;
+        }
+        return DefSubclassProc(window, message, wParam, lParam);
+    }
+    return card->MemoProc(window, message, wParam, lParam);
+}
+
+// The rich-edit library stays loaded for the rest of the process once the first memo needs it.
+void LoadRichEditLibrary() {
+    static const HMODULE library = LoadLibraryW(L"Msftedit.dll");
+    (void)library;
+}
+
+SIZE ClientSizeOf(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    return SIZE{client.right - client.left, client.bottom - client.top};
+}
+} // namespace
+
+void CardWindow::CreateMemoPanel() {
+    LoadRichEditLibrary();
+    const DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP;
+
+    filterEdit =
+        CreateWindowExW(0, L"EDIT", L"", childStyle | ES_AUTOHSCROLL, 0, 0, 10, 10, window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFilterId)), AppInstance(), nullptr);
+    if (filterEdit != nullptr) {
+        SendMessageW(filterEdit, EM_SETCUEBANNER, TRUE,
+                     reinterpret_cast<LPARAM>(L"行を絞り込み（ESC でクリア）"));
+        SendMessageW(filterEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        SetWindowSubclass(filterEdit, FilterSubclass, kFilterSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    }
+
+    memoEdit = CreateWindowExW(
+        0, L"RICHEDIT50W", L"", childStyle | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 0, 10, 10,
+        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), AppInstance(), nullptr);
+    if (memoEdit != nullptr) {
+        SendMessageW(memoEdit, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+        SendMessageW(memoEdit, EM_SETUNDOLIMIT, 200, 0);
+        SendMessageW(memoEdit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+        SendMessageW(memoEdit, EM_SETTARGETDEVICE, 0, 0);
+        SendMessageW(memoEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        SetWindowSubclass(memoEdit, MemoSubclass, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(this));
+    }
+
+    lineList = CreateLineList(window);
+
+    if (memoEdit != nullptr) {
+        SendMessageW(memoEdit, WM_SETFONT,
+                     reinterpret_cast<WPARAM>(FontSetForDpi(static_cast<int>(dpi)).memoFont), FALSE);
+        suppressChange = true;
+        SETTEXTEX set{ST_DEFAULT, kUnicodeCodePage};
+        SendMessageW(memoEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
+                     reinterpret_cast<LPARAM>(record->textContent.c_str()));
+        // The loaded text is where undo stops.
+        SendMessageW(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
+        suppressChange = false;
+        SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    }
+    linesStale = true;
+}
+
+void CardWindow::LayoutMemoPanel() {
+    const SIZE size = ClientSizeOf(window);
+    const MemoPanelLayout layout = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(dpi));
+    const auto place = [](HWND child, const RECT& r) {
+        if (child != nullptr) {
+            MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+        }
+    };
+    place(filterEdit, layout.filter);
+    place(memoEdit, layout.memo);
+    place(lineList, layout.list);
+    memoFirstLine = -1;
+    UpdateMemoScrollState();
+}
+
+std::wstring CardWindow::GetMemoText(bool crlf) const {
+    if (memoEdit == nullptr) {
+        return {};
+    }
+    GETTEXTLENGTHEX length{static_cast<DWORD>(GTL_PRECISE | GTL_NUMCHARS | (crlf ? GTL_USECRLF : 0)),
+                           kUnicodeCodePage};
+    const LRESULT n = SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    if (n < 1) {
+        return {};
+    }
+    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    GETTEXTEX get{};
+    get.cb = static_cast<DWORD>((n + 1) * sizeof(wchar_t));
+    get.flags = crlf ? GT_USECRLF : GT_DEFAULT;
+    get.codepage = kUnicodeCodePage;
+    const LRESULT copied = SendMessageW(memoEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                        reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, n)));
+    return text;
+}
+
+void CardWindow::FlushMemo() {
+    if (!IsTextCard() || memoEdit == nullptr || !memoDirty) {
+        return;
+    }
+    if (window != nullptr) {
+        KillTimer(window, kMemoTimerId);
+    }
+    record->textContent = GetMemoText(true);
+    memoDirty = false;
+    ScheduleSave();
+}
+
+LRESULT CardWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (HIWORD(wParam) == EN_CHANGE) {
+        if (LOWORD(wParam) == kMemoId && memoEdit != nullptr) {
+            if (!suppressChange) {
+                memoDirty = true;
+                linesStale = true;
+                SetTimer(window, kMemoTimerId, kMemoTimerMs, nullptr);
+                UpdateMemoScrollState();
+            }
+            return 0;
+        }
+        if (LOWORD(wParam) == kFilterId && filterEdit != nullptr) {
+            RebuildLineList();
+            return 0;
+        }
+    }
+    return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+}
+
+LRESULT CardWindow::OnTimer(WPARAM wParam, LPARAM lParam) {
+    if (wParam == kMemoTimerId) {
+        // A timer message already queued when the timer was killed finds nothing to flush.
+        FlushMemo();
+        KillTimer(window, kMemoTimerId);
+        return 0;
+    }
+    return DefWindowProcW(window, WM_TIMER, wParam, lParam);
+}
+
+RECT CardWindow::MemoStripRect() const {
+    const SIZE size = ClientSizeOf(window);
+    return ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(dpi)).strip;
+}
+
+ScrollGeometry CardWindow::MemoScrollGeometry() const {
+    const SIZE size = ClientSizeOf(window);
+    ScrollGeometry g;
+    g.track = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(dpi)).track;
+    g.total = std::max(0, memoLineCount);
+    g.page = memoPageLines > 0 ? memoPageLines : 1;
+    g.position = std::max(0, memoFirstLine);
+    return g;
+}
+
+void CardWindow::UpdateMemoScrollState() {
+    if (window == nullptr || memoEdit == nullptr) {
+        return;
+    }
+    const int first = static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const int count = static_cast<int>(SendMessageW(memoEdit, EM_GETLINECOUNT, 0, 0));
+    RECT client{};
+    GetClientRect(memoEdit, &client);
+
+    int lineHeight = 0;
+    if (count >= 2) {
+        const LRESULT a = SendMessageW(memoEdit, EM_LINEINDEX, static_cast<WPARAM>(first), 0);
+        const LRESULT b =
+            SendMessageW(memoEdit, EM_LINEINDEX, static_cast<WPARAM>(std::min(first + 1, count - 1)), 0);
+        POINTL pa{};
+        POINTL pb{};
+        SendMessageW(memoEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pa), a);
+        SendMessageW(memoEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pb), b);
+        lineHeight = static_cast<int>(pb.y - pa.y);
+    }
+    if (count < 2 || lineHeight <= 0) {
+        const WindowDc dc(memoEdit);
+        const SelectedObject font(dc.get(), FontSetForDpi(static_cast<int>(dpi)).memoFont);
+        TEXTMETRICW metrics{};
+        GetTextMetricsW(dc.get(), &metrics);
+        lineHeight = std::max(1, static_cast<int>(metrics.tmHeight));
+    }
+    const int page = std::max(1, static_cast<int>(client.bottom - client.top) / lineHeight);
+
+    if (first == memoFirstLine && count == memoLineCount && page == memoPageLines) {
+        return;
+    }
+    memoFirstLine = first;
+    memoLineCount = count;
+    memoPageLines = page;
+    const RECT strip = MemoStripRect();
+    InvalidateRect(window, &strip, FALSE);
+}
+
+void CardWindow::MemoStripClick(int y) {
+    const ScrollGeometry g = MemoScrollGeometry();
+    const RECT thumb = ThumbRect(g, static_cast<int>(dpi));
+    if (y < thumb.top) {
+        SendMessageW(memoEdit, EM_SCROLL, SB_PAGEUP, 0);
+        UpdateMemoScrollState();
+    } else if (y >= thumb.bottom) {
+        SendMessageW(memoEdit, EM_SCROLL, SB_PAGEDOWN, 0);
+        UpdateMemoScrollState();
+    } else {
+        dragStartY = y;
+        thumbDrag = 2;
+        dragStartOffset = g.position;
+        SetCapture(window);
+    }
+}
+
+void CardWindow::MemoStripDrag(int y) {
+    const double delta = ThumbDragDelta(MemoScrollGeometry(), y - dragStartY, static_cast<int>(dpi));
+    const int target = static_cast<int>(dragStartOffset + delta + 0.5);
+    const int current = static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    if (target != current) {
+        SendMessageW(memoEdit, EM_LINESCROLL, 0, target - current);
+    }
+    UpdateMemoScrollState();
+}

@@ -1,0 +1,98 @@
+#include "card/LineFilter.h"
+
+#include <gtest/gtest.h>
+
+using Lines = std::vector<std::wstring>;
+
+TEST(SplitLines, EveryKindOfBreakEndsALine) {
+    struct Case {
+        const wchar_t* text;
+        Lines lines;
+    } cases[] = {
+        {L"", {L""}},
+        {L"one", {L"one"}},
+        {L"a\r\nb", {L"a", L"b"}},
+        {L"a\rb", {L"a", L"b"}},
+        {L"a\nb", {L"a", L"b"}},
+        {L"a\n", {L"a", L""}},
+        {L"a\r\n", {L"a", L""}},
+        {L"a\r", {L"a", L""}},
+        {L"\n\r", {L"", L"", L""}},       // LF then CR are two breaks
+        {L"a\r\r\nb", {L"a", L"", L"b"}}, // CR, then CR LF
+        {L"a\r\n\r\nb", {L"a", L"", L"b"}},
+        {L"x\ty\r\n z ", {L"x\ty", L" z "}},
+    };
+    for (const Case& c : cases) {
+        Lines lines{L"stale"};
+        SplitLines(c.text, lines);
+        EXPECT_EQ(lines, c.lines) << "text: " << ::testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(ToLowerInvariant, FoldsLetterCaseOnly) {
+    EXPECT_EQ(ToLowerInvariant(L""), L"");
+    EXPECT_EQ(ToLowerInvariant(L"PineApple 42!"), L"pineapple 42!");
+    EXPECT_EQ(ToLowerInvariant(L"ÄÖÜ ΣΑΣ"), L"äöü σασ");
+    // Width is not folded: a full-width letter keeps its width.
+    EXPECT_EQ(ToLowerInvariant(L"\uFF21\uFF22"), L"\uFF41\uFF42");
+    EXPECT_EQ(ToLowerInvariant(L"日本語\r\n"), L"日本語\r\n");
+}
+
+namespace {
+Lines Filter(const Lines& lines, const std::wstring& filter) {
+    Lines folded;
+    FoldLines(lines, folded);
+    Lines matches{L"left over", L"from before", L"the last rebuild", L"x", L"y"};
+    FilterLines(lines, folded, ToLowerInvariant(filter), matches);
+    return matches;
+}
+} // namespace
+
+TEST(FilterLines, MatchesIgnoreLetterCaseAndKeepTextOrder) {
+    const Lines memo{L"Apple", L"banana", L"", L"PINEAPPLE"};
+    struct Case {
+        const wchar_t* filter;
+        Lines expected;
+    } cases[] = {
+        {L"APP", {L"Apple", L"PINEAPPLE"}},
+        {L"app", {L"Apple", L"PINEAPPLE"}},
+        {L"an", {L"banana"}},
+        {L"a", {L"Apple", L"banana", L"PINEAPPLE"}},
+        {L" ", {}},              // the empty line is never listed
+        {L"apple ", {}},         // the filter is not trimmed
+        {L"pineapplejuice", {}}, // longer than every line
+        {L"kiwi", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Filter(memo, c.filter), c.expected) << ::testing::PrintToString(std::wstring(c.filter));
+    }
+}
+
+TEST(FilterLines, SpacesAndWidthsAreOrdinaryCharacters) {
+    const Lines memo{L"a b", L"", L"ab", L"   ", L"\uFF21\uFF22\uFF23", L"ABC"};
+    EXPECT_EQ(Filter(memo, L" "), (Lines{L"a b", L"   "}));
+    // A full-width letter does not match its ASCII form, in either direction.
+    EXPECT_EQ(Filter(memo, L"\uFF41"), (Lines{L"\uFF21\uFF22\uFF23"}));
+    EXPECT_EQ(Filter(memo, L"\uFF21\uFF22"), (Lines{L"\uFF21\uFF22\uFF23"}));
+    EXPECT_EQ(Filter(memo, L"c"), (Lines{L"ABC"}));
+}
+
+TEST(LineSpanAt, CoversTheLineWithoutItsBreak) {
+    const std::wstring text = L"first\rsecond\r\rlast";
+    struct Case {
+        std::ptrdiff_t index;
+        size_t start, end;
+    } cases[] = {
+        {0, 0, 5},    {3, 0, 5},    {5, 0, 5},    // on the break: the line before it
+        {6, 6, 12},   {9, 6, 12},   {13, 13, 13}, // the empty line selects nothing
+        {14, 14, 18}, {18, 14, 18}, {99, 14, 18}, {-4, 0, 5},
+    };
+    for (const Case& c : cases) {
+        const TextSpan span = LineSpanAt(text, c.index);
+        EXPECT_EQ(span.start, c.start) << c.index;
+        EXPECT_EQ(span.end, c.end) << c.index;
+    }
+    const TextSpan empty = LineSpanAt(L"", 3);
+    EXPECT_EQ(empty.start, 0u);
+    EXPECT_EQ(empty.end, 0u);
+}
