@@ -3,9 +3,12 @@
 #include "app/AppShell.h"
 #include "app/CardRegistry.h"
 #include "card/Placement.h"
+#include "draw/Drawing.h"
 #include "settings/Settings.h"
 
 #include <windowsx.h>
+
+#include <algorithm>
 
 namespace {
 constexpr wchar_t kCardClassName[] = L"SorvinCardWindow";
@@ -86,9 +89,11 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCDESTROY:
         return OnNcDestroy(wParam, lParam);
     case WM_SIZE:
-        // Until the card has a layout of its own, the text panel follows the client size directly.
+        // Until the card has a layout of its own, each panel follows the client size directly.
         if (IsTextCard()) {
             LayoutMemoPanel();
+        } else {
+            ClampShortcutScroll();
         }
         InvalidateRect(window, nullptr, FALSE);
         return 0;
@@ -100,6 +105,29 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnContextMenu(wParam, lParam);
     case WM_APP_LINE_COMMAND:
         return OnLineCommand(wParam);
+    case WM_MOUSEMOVE:
+    case WM_MOUSELEAVE:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+    case WM_RBUTTONUP:
+    case WM_MOUSEWHEEL:
+        if (!IsTextCard()) {
+            return OnShortcutMouse(message, wParam, lParam);
+        }
+        break;
+    case WM_KEYDOWN:
+        if (!IsTextCard()) {
+            return OnShortcutKeyDown(wParam, lParam);
+        }
+        break;
+    case WM_DROPFILES:
+        HandleDroppedFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_APP_REFRESH_ICONS:
+        RefreshShortcutIcons();
+        return 0;
     default:
         break;
     }
@@ -108,9 +136,12 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CardWindow::OnCreate() {
     dpi = GetDpiForWindow(window);
+    baseColor = GetPreset(record->colorPresetId).color;
     if (IsTextCard()) {
         CreateMemoPanel();
         LayoutMemoPanel();
+    } else {
+        RebuildShortcutItems();
     }
     return 0;
 }
@@ -118,8 +149,21 @@ LRESULT CardWindow::OnCreate() {
 LRESULT CardWindow::OnPaint() {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(window, &ps);
-    const BrushHandle brush(CreateSolidBrush(GetPreset(record->colorPresetId).color));
-    FillRect(dc, &ps.rcPaint, brush.get());
+    RECT client{};
+    GetClientRect(window, &client);
+    const MemoryDc memory(CreateCompatibleDC(dc));
+    const BitmapHandle bitmap(
+        CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom)));
+    {
+        const SelectedObject selected(memory.get(), bitmap.get());
+        FillRectOpaque(memory.get(), client, baseColor);
+        SetBkMode(memory.get(), TRANSPARENT);
+        if (!IsTextCard()) {
+            PaintShortcutList(memory.get());
+        }
+        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, memory.get(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    }
     EndPaint(window, &ps);
     return 0;
 }
@@ -160,6 +204,10 @@ LRESULT CardWindow::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
     const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
     SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!IsTextCard()) {
+        ReloadShortcutIconsForDpi();
+        ClampShortcutScroll();
+    }
     InvalidateRect(window, nullptr, FALSE);
     return 0;
 }
@@ -193,6 +241,9 @@ void CardWindow::BringToFront() {
 
 void CardWindow::ShowFromList() {
     if (!IsWindowVisible(window)) {
+        if (!IsTextCard()) {
+            RecheckShortcutsExist();
+        }
         ShowWindow(window, SW_SHOW);
     }
     BringToFront();

@@ -5,8 +5,10 @@
 #include "draw/Handles.h"
 #include "settings/CardRecord.h"
 #include "shortcuts/ShortcutItem.h"
+#include "shortcuts/ShortcutLayout.h"
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <string>
 #include <vector>
@@ -108,7 +110,45 @@ struct CardWindow {
     LRESULT MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam);
 
-    // Shortcut tiles.
+    // Shortcut tiles (src/shortcuts). Only shortcut cards call these.
+    //  - WM_CREATE builds the tiles with RebuildShortcutItems; ShowFromList re-checks existence with
+    //    RecheckShortcutsExist.
+    //  - Painting: PaintCard draws the title bar and then PaintShortcutList(memory DC) for the content
+    //    area; the DC is already filled with baseColor and in TRANSPARENT mode.
+    //  - Mouse: the card's mouse dispatch keeps the title-bar buttons and hands the content area to the
+    //    pieces below: HitTestTile and ShortcutStripLiveAt for hover, DragShortcutThumb while thumbDrag
+    //    is 1, PressShortcutStrip for a press in the live strip, ClickShortcutTile otherwise,
+    //    ShortcutRightButtonUp and ScrollShortcutsByWheel. OnShortcutMouse is that dispatch for the
+    //    content area alone, used until the title-bar buttons take their share of the mouse.
+    //  - LayoutCard (WM_SIZE) calls ClampShortcutScroll; WM_DPICHANGED calls ReloadShortcutIconsForDpi
+    //    after taking the new DPI.
+    void RebuildShortcutItems();
+    void RecheckShortcutsExist();
+    void UnpinShortcut(int index);
+    tiles::TileLayout CurrentTileLayout() const;
+    int ColumnCount() const;
+    int TileHeight() const;
+    RECT TileRect(int index) const;
+    int MaxScrollOffset() const;
+    int HitTestTile(int x, int y) const;
+    void EnsureTileVisible(int index);
+    void SetScrollOffset(int value);
+    ScrollGeometry ShortcutScrollGeometry() const;
+    bool ShortcutStripLiveAt(int x, int y) const;
+    void ClampShortcutScroll();
+    void ScrollShortcutsByWheel(WPARAM wParam);
+    void PressShortcutStrip(int y);
+    void DragShortcutThumb(int y);
+    void ClickShortcutTile(int x, int y, bool open);
+    void ShortcutRightButtonUp(int x, int y);
+    void RefreshShortcutIcons();
+    void ReloadShortcutIconsForDpi();
+    void PaintShortcutList(HDC hdc);
+    void HandleDroppedFiles(HDROP drop);
+    void OpenShortcut(int index);
+    void ShowItemMenu(int index, POINT screenPoint);
+    LRESULT OnShortcutMouse(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnShortcutKeyDown(WPARAM wParam, LPARAM lParam);
 };
 
 void RegisterCardWindowClass();

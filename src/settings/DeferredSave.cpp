@@ -23,3 +23,7 @@ void ScheduleSave() {
     CancelScheduledSave();
     pendingSaveTimer = SetTimer(nullptr, 0, 400, SaveTimerProc);
 }
+
+bool IsSaveScheduled() {
+    return pendingSaveTimer != 0;
+}

@@ -16,3 +16,5 @@ void SaveSettings();
 void ScheduleSave();
 // Forgets the pending deferred save, if any (SaveSettings begins with it).
 void CancelScheduledSave();
+// A deferred save is pending.
+bool IsSaveScheduled();

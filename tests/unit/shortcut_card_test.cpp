@@ -1,0 +1,262 @@
+// A real shortcut card window in the test process: rebuilding, drops through a real HDROP,
+// unpinning, keyboard and icon loading.
+#include "app/AppShell.h"
+#include "card/CardWindow.h"
+#include "settings/Settings.h"
+#include "shortcuts/ShortcutIcons.h"
+
+#include <gtest/gtest.h>
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cwctype>
+#include <string>
+#include <vector>
+
+namespace {
+class Folder {
+  public:
+    Folder() {
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        static unsigned counter = 0;
+        do {
+            path_ = std::wstring(base) + L"sorvin-unit-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(++counter);
+        } while (!CreateDirectoryW(path_.c_str(), nullptr));
+    }
+    ~Folder() {
+        // Two levels are all these tests make.
+        for (const std::wstring& f : made_) {
+            DeleteFileW(f.c_str());
+            RemoveDirectoryW(f.c_str());
+        }
+        RemoveDirectoryW(path_.c_str());
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::wstring File(const std::wstring& name) {
+        const std::wstring full = path_ + L"\\" + name;
+        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(h);
+        made_.insert(made_.begin(), full);
+        return full;
+    }
+    std::wstring Subfolder(const std::wstring& name) {
+        const std::wstring full = path_ + L"\\" + name;
+        CreateDirectoryW(full.c_str(), nullptr);
+        made_.push_back(full);
+        return full;
+    }
+    std::wstring Missing(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+  private:
+    std::wstring path_;
+    std::vector<std::wstring> made_;
+};
+
+std::wstring Upper(std::wstring text) {
+    for (wchar_t& c : text) {
+        c = static_cast<wchar_t>(std::towupper(c));
+    }
+    return text;
+}
+
+HDROP MakeDrop(const std::vector<std::wstring>& names) {
+    size_t chars = 1;
+    for (const std::wstring& n : names) {
+        chars += n.size() + 1;
+    }
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + chars * sizeof(wchar_t));
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->fWide = TRUE;
+    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(header) + sizeof(DROPFILES));
+    for (const std::wstring& n : names) {
+        n.copy(text, n.size());
+        text += n.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return static_cast<HDROP>(memory);
+}
+
+std::vector<std::wstring> Paths(const CardWindow& card) {
+    std::vector<std::wstring> paths;
+    for (const ShortcutItem& item : card.items) {
+        paths.push_back(item.path);
+    }
+    return paths;
+}
+
+class ShortcutCard : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        SetAppInstance(GetModuleHandleW(nullptr));
+        RegisterCardWindowClass();
+    }
+
+    void Open(std::vector<std::wstring> pins) {
+        record_.kind = CardKind::Shortcut;
+        record_.pinnedPaths = std::move(pins);
+        card_.record = &record_;
+        ASSERT_TRUE(card_.CreateNativeWindow());
+        CancelScheduledSave();
+    }
+
+    void TearDown() override {
+        card_.DestroyCardWindow();
+        CancelScheduledSave();
+    }
+
+    bool RefreshPosted() {
+        MSG msg;
+        return PeekMessageW(&msg, card_.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_REMOVE) != 0;
+    }
+
+    Folder folder_;
+    CardRecord record_;
+    CardWindow card_;
+};
+} // namespace
+
+TEST_F(ShortcutCard, CreationBuildsATilePerPinAndDefersIcons) {
+    const std::wstring file = folder_.File(L"Notes.txt");
+    const std::wstring link = folder_.File(L"Editor.LNK");
+    const std::wstring missing = folder_.Missing(L"gone.txt");
+    Open({file, missing, link, file});
+    ASSERT_EQ(Paths(card_), (std::vector<std::wstring>{file, missing, link, file}));
+    EXPECT_EQ(card_.items[0].displayName, L"Notes.txt");
+    EXPECT_EQ(card_.items[2].displayName, L"Editor");
+    EXPECT_TRUE(card_.items[0].exists);
+    EXPECT_FALSE(card_.items[1].exists);
+    EXPECT_EQ(card_.selectedIndex, 0);
+    for (const ShortcutItem& item : card_.items) {
+        EXPECT_FALSE(item.icon);
+    }
+    EXPECT_TRUE(RefreshPosted());
+
+    // Shown again from the list: existence is checked anew.
+    DeleteFileW(file.c_str());
+    card_.RecheckShortcutsExist();
+    EXPECT_FALSE(card_.items[0].exists);
+    EXPECT_FALSE(card_.items[3].exists);
+    EXPECT_TRUE(card_.items[2].exists);
+}
+
+TEST_F(ShortcutCard, DropPinsNewPathsInShellOrderAfterTheExistingPins) {
+    const std::wstring first = folder_.File(L"first.txt");
+    const std::wstring sub = folder_.Subfolder(L"Projects");
+    const std::wstring second = folder_.File(L"second.txt");
+    Open({first});
+    ASSERT_TRUE(RefreshPosted());
+    card_.HandleDroppedFiles(MakeDrop({sub, L"  " + second + L" \t", L"   ", folder_.Missing(L"nothing.txt"),
+                                       Upper(first), second, Upper(sub)}));
+    EXPECT_EQ(record_.pinnedPaths, (std::vector<std::wstring>{first, sub, second}));
+    EXPECT_EQ(Paths(card_), record_.pinnedPaths);
+    EXPECT_EQ(card_.items[1].displayName, L"Projects");
+    EXPECT_TRUE(IsSaveScheduled());
+    EXPECT_TRUE(RefreshPosted());
+    EXPECT_EQ(card_.selectedIndex, 0); // new tiles do not take the selection
+}
+
+TEST_F(ShortcutCard, DropThatAddsNothingChangesNothing) {
+    const std::wstring first = folder_.File(L"first.txt");
+    Open({first});
+    ASSERT_TRUE(RefreshPosted());
+    card_.items[0].iconSize = 77; // a rebuild would reset it
+    card_.HandleDroppedFiles(MakeDrop({Upper(first), L" ", folder_.Missing(L"x.txt")}));
+    card_.HandleDroppedFiles(MakeDrop({}));
+    EXPECT_EQ(record_.pinnedPaths, (std::vector<std::wstring>{first}));
+    EXPECT_FALSE(IsSaveScheduled());
+    EXPECT_EQ(card_.items[0].iconSize, 77);
+    EXPECT_FALSE(RefreshPosted());
+}
+
+TEST_F(ShortcutCard, UnpinRemovesEveryLetterCaseVariantAndKeepsTheSelectionIndex) {
+    Open({L"C:\\x\\A.txt", L"C:\\y", L"c:\\X\\a.TXT", L"C:\\z"});
+    card_.selectedIndex = 2;
+    card_.UnpinShortcut(2);
+    EXPECT_EQ(record_.pinnedPaths, (std::vector<std::wstring>{L"C:\\y", L"C:\\z"}));
+    EXPECT_EQ(Paths(card_), record_.pinnedPaths);
+    EXPECT_EQ(card_.selectedIndex, 1); // was past the new end: the new last item
+    EXPECT_TRUE(IsSaveScheduled());
+
+    card_.selectedIndex = 0;
+    card_.UnpinShortcut(0);
+    EXPECT_EQ(card_.selectedIndex, 0); // the same index, now the following item
+    EXPECT_EQ(Paths(card_), (std::vector<std::wstring>{L"C:\\z"}));
+    card_.UnpinShortcut(0);
+    EXPECT_TRUE(card_.items.empty());
+    EXPECT_EQ(card_.selectedIndex, -1);
+    EXPECT_EQ(card_.MaxScrollOffset(), 0);
+    EXPECT_EQ(card_.HitTestTile(50, 60), -1);
+}
+
+TEST_F(ShortcutCard, ArrowKeysScrollTheSelectionIntoView) {
+    std::vector<std::wstring> pins;
+    for (int i = 0; i < 40; ++i) {
+        pins.push_back(L"C:\\nowhere\\item" + std::to_wstring(i) + L".txt");
+    }
+    Open(pins);
+    SetWindowPos(card_.window, nullptr, 0, 0, 520, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    RECT client{};
+    GetClientRect(card_.window, &client);
+    const int columns = card_.ColumnCount();
+    ASSERT_GT(card_.MaxScrollOffset(), 0);
+    for (int i = 0; i < 6; ++i) {
+        SendMessageW(card_.window, WM_KEYDOWN, VK_DOWN, 0);
+    }
+    EXPECT_EQ(card_.selectedIndex, std::min(6 * columns, 39));
+    const RECT shown = card_.TileRect(card_.selectedIndex);
+    EXPECT_LE(shown.bottom, client.bottom);
+    EXPECT_GE(shown.top, MulDiv(40, static_cast<int>(card_.dpi), 96));
+    EXPECT_GT(card_.scrollOffset, 0);
+    for (int i = 0; i < 10; ++i) {
+        SendMessageW(card_.window, WM_KEYDOWN, VK_UP, 0);
+    }
+    EXPECT_EQ(card_.selectedIndex, 0);
+    EXPECT_EQ(card_.scrollOffset, 0);
+
+    // The wheel: a notch scrolls 40 pixels; three single units make one pixel.
+    SendMessageW(card_.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
+    EXPECT_EQ(card_.scrollOffset, MulDiv(40, static_cast<int>(card_.dpi), 96));
+    for (int i = 0; i < 3; ++i) {
+        SendMessageW(card_.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-1)), 0);
+    }
+    EXPECT_EQ(card_.scrollOffset,
+              MulDiv(40, static_cast<int>(card_.dpi), 96) + MulDiv(1, static_cast<int>(card_.dpi), 96));
+    // Shrinking the list keeps the offset within the new range.
+    record_.pinnedPaths.resize(2);
+    card_.RebuildShortcutItems();
+    EXPECT_EQ(card_.scrollOffset, 0);
+}
+
+TEST_F(ShortcutCard, RefreshLoadsShellIconsForExistingItemsOnly) {
+    const std::wstring file = folder_.File(L"plain.txt");
+    const std::wstring sub = folder_.Subfolder(L"Folder");
+    Open({file, sub, folder_.Missing(L"gone.txt")});
+    card_.RefreshShortcutIcons();
+    const int size = MulDiv(48, static_cast<int>(card_.dpi), 96);
+    for (int i = 0; i < 2; ++i) {
+        const ShortcutItem& item = card_.items[static_cast<size_t>(i)];
+        ASSERT_TRUE(item.icon) << "no shell icon for " << std::string(item.path.begin(), item.path.end());
+        EXPECT_EQ(item.iconSize, size);
+        DIBSECTION section{};
+        ASSERT_EQ(GetObjectW(item.icon.get(), sizeof(section), &section), static_cast<int>(sizeof(section)));
+        EXPECT_EQ(section.dsBm.bmBitsPixel, 32);
+    }
+    EXPECT_FALSE(card_.items[2].icon);
+    EXPECT_EQ(card_.items[2].iconSize, 0);
+
+    // A current icon is kept; a DPI change drops them all and asks again.
+    const HBITMAP kept = card_.items[0].icon.get();
+    card_.RefreshShortcutIcons();
+    EXPECT_EQ(card_.items[0].icon.get(), kept);
+    while (RefreshPosted()) {
+    }
+    card_.ReloadShortcutIconsForDpi();
+    EXPECT_FALSE(card_.items[0].icon);
+    EXPECT_TRUE(RefreshPosted());
+}
