@@ -6,6 +6,7 @@
 #include "app/LaunchOption.h"
 #include "card/CardWindow.h"
 #include "card/LineListView.h"
+#include "card/Logo.h"
 #include "draw/Handles.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
@@ -124,6 +125,7 @@ int RunApplication(HINSTANCE instance) {
     INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
     InitCommonControlsEx(&controls);
     LoadAppIcons();
+    StartLogo();
 
     RegisterAppWindowClass();
     RegisterCardWindowClass();
@@ -134,6 +136,7 @@ int RunApplication(HINSTANCE instance) {
     PostMessageW(AppWindow(), WM_APP_POST_START, 0, 0);
 
     RunMessageLoop(events);
+    StopLogo();
 
     for (KernelHandle& event : eventHandles) {
         event.reset();

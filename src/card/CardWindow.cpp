@@ -8,7 +8,7 @@
 
 #include <windowsx.h>
 
-#include <algorithm>
+#include <memory>
 
 namespace {
 constexpr wchar_t kCardClassName[] = L"SorvinCardWindow";
@@ -73,7 +73,7 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CREATE:
         return OnCreate();
     case WM_PAINT:
-        return OnPaint();
+        return PaintCard();
     case WM_CLOSE:
         return OnClose();
     case WM_ERASEBKGND:
@@ -88,15 +88,45 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnDpiChanged(wParam, lParam);
     case WM_NCDESTROY:
         return OnNcDestroy(wParam, lParam);
+    // Chrome, painting and appearance.
     case WM_SIZE:
-        // Until the card has a layout of its own, each panel follows the client size directly.
-        if (IsTextCard()) {
-            LayoutMemoPanel();
-        } else {
-            ClampShortcutScroll();
-        }
-        InvalidateRect(window, nullptr, FALSE);
+        return OnSize();
+    case WM_ACTIVATE:
+        return OnActivate(wParam);
+    case WM_SETFOCUS:
+        return OnSetFocus();
+    case WM_NCCALCSIZE:
+        return OnNcCalcSize(wParam, lParam);
+    case WM_NCHITTEST:
+        return OnNcHitTest(lParam);
+    case WM_NCPAINT:
+    case 0x00AE: // undocumented non-client repaints of the caption buttons
+    case 0x00AF:
         return 0;
+    case WM_NCACTIVATE:
+        return OnNcActivate(wParam);
+    case WM_NCLBUTTONDBLCLK:
+        return OnNcLButtonDblClk(wParam, lParam);
+    case WM_NCRBUTTONDOWN:
+    case WM_NCRBUTTONUP:
+        return OnNcRButton(message, wParam, lParam);
+    case WM_CTLCOLOREDIT:
+        return OnCtlColorEdit(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_MOUSEMOVE:
+        return OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    case WM_MOUSELEAVE:
+        return OnMouseLeave();
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        return OnLButtonDown(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), message == WM_LBUTTONDBLCLK);
+    case WM_LBUTTONUP:
+        return OnLButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    case WM_CAPTURECHANGED:
+        return OnCaptureChanged();
+    case WM_RBUTTONUP:
+        return OnRButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    case WM_MOUSEWHEEL:
+        return OnMouseWheel(wParam, lParam);
     case WM_COMMAND:
         return OnCommand(wParam, lParam);
     case WM_TIMER:
@@ -105,18 +135,6 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnContextMenu(wParam, lParam);
     case WM_APP_LINE_COMMAND:
         return OnLineCommand(wParam);
-    case WM_MOUSEMOVE:
-    case WM_MOUSELEAVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_LBUTTONUP:
-    case WM_CAPTURECHANGED:
-    case WM_RBUTTONUP:
-    case WM_MOUSEWHEEL:
-        if (!IsTextCard()) {
-            return OnShortcutMouse(message, wParam, lParam);
-        }
-        break;
     case WM_KEYDOWN:
         if (!IsTextCard()) {
             return OnShortcutKeyDown(wParam, lParam);
@@ -136,35 +154,19 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CardWindow::OnCreate() {
     dpi = GetDpiForWindow(window);
-    baseColor = GetPreset(record->colorPresetId).color;
+    ApplyDwmAttributes();
+    CreateTooltips();
     if (IsTextCard()) {
         CreateMemoPanel();
-        LayoutMemoPanel();
     } else {
         RebuildShortcutItems();
     }
-    return 0;
-}
-
-LRESULT CardWindow::OnPaint() {
-    PAINTSTRUCT ps{};
-    HDC dc = BeginPaint(window, &ps);
-    RECT client{};
-    GetClientRect(window, &client);
-    const MemoryDc memory(CreateCompatibleDC(dc));
-    const BitmapHandle bitmap(
-        CreateCompatibleBitmap(dc, std::max(1L, client.right), std::max(1L, client.bottom)));
-    {
-        const SelectedObject selected(memory.get(), bitmap.get());
-        FillRectOpaque(memory.get(), client, baseColor);
-        SetBkMode(memory.get(), TRANSPARENT);
-        if (!IsTextCard()) {
-            PaintShortcutList(memory.get());
-        }
-        BitBlt(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, memory.get(), ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-    }
-    EndPaint(window, &ps);
+    ApplyColors();
+    ApplyFonts();
+    UpdateCaption();
+    ApplyAlpha();
+    ApplyCaptureExclusion();
+    LayoutCard();
     return 0;
 }
 
@@ -204,10 +206,11 @@ LRESULT CardWindow::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
     const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
     SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+    ApplyFonts();
     if (!IsTextCard()) {
         ReloadShortcutIconsForDpi();
-        ClampShortcutScroll();
     }
+    LayoutCard();
     InvalidateRect(window, nullptr, FALSE);
     return 0;
 }

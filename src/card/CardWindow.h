@@ -71,14 +71,68 @@ struct CardWindow {
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnCreate();
     LRESULT OnClose();
-    LRESULT OnPaint();
     LRESULT OnGetMinMaxInfo(MINMAXINFO* info);
     LRESULT OnWindowPosChanging(WPARAM wParam, LPARAM lParam);
     LRESULT OnWindowPosChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnDpiChanged(WPARAM wParam, LPARAM lParam);
     LRESULT OnNcDestroy(WPARAM wParam, LPARAM lParam);
 
-    // Chrome, painting, title editing and commands.
+    // Chrome (CardChrome.cpp): the frameless window, hit test, tooltips, hover and press of the
+    // title-bar buttons, the layout, and the dispatch of mouse, wheel and focus to the content panels.
+    // The chrome owns the card's mouse messages and hands the content area on:
+    //  - text cards: the memo strip (MemoScrollGeometry, MemoStripClick, MemoStripDrag); the wheel is
+    //    forwarded to the line list when it shows, else to the memo;
+    //  - shortcut cards: HitTestTile and ShortcutStripLiveAt for hover, DragShortcutThumb,
+    //    PressShortcutStrip, ClickShortcutTile, ShortcutRightButtonUp and ScrollShortcutsByWheel.
+    // LayoutCard runs LayoutMemoPanel or ClampShortcutScroll; PaintCard runs PaintShortcutList.
+    int ClientWidth() const;
+    int HitTestButton(int x, int y) const;
+    void CreateTooltips();
+    void LayoutCard();
+    LRESULT OnSize();
+    LRESULT OnNcCalcSize(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcHitTest(LPARAM lParam);
+    LRESULT OnNcActivate(WPARAM wParam);
+    LRESULT OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam);
+    LRESULT OnNcRButton(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMouseMove(int x, int y);
+    LRESULT OnMouseLeave();
+    LRESULT OnLButtonDown(int x, int y, bool doubleClick);
+    LRESULT OnLButtonUp(int x, int y);
+    LRESULT OnCaptureChanged();
+    LRESULT OnRButtonUp(int x, int y);
+    LRESULT OnMouseWheel(WPARAM wParam, LPARAM lParam);
+    LRESULT OnActivate(WPARAM wParam);
+    LRESULT OnSetFocus();
+
+    // Painting (CardPaint.cpp) and the title-bar geometry in client coordinates (TitleBar.h).
+    LRESULT PaintCard();
+    RECT TitleBarButtonRect(int index) const;
+    RECT LogoRect() const;
+    RECT TitleTextRect() const;
+    RECT FilterRowRect() const;
+
+    // Appearance (CardAppearance.cpp): colours, brushes, fonts, DWM attributes, translucency.
+    void ApplyDwmAttributes();
+    void ApplyColors();
+    void ApplyFonts();
+    void ApplyAlpha();
+    void ApplyCaptureExclusion();
+    // Re-applies what the card settings dialog can change.
+    void ApplyAppearance();
+    LRESULT OnCtlColorEdit(HDC dc, HWND control);
+
+    // Renaming in place (TitleEdit.cpp).
+    void BeginTitleEdit();
+    void CommitTitleEdit(bool save);
+    void UpdateCaption();
+
+    // Title-bar commands and menus (CardCommands.cpp). Button 3 opens the card settings dialog.
+    void OnTitleButton(int index);
+    void TogglePinned();
+    void ToggleCaptureExclusion();
+    void UpdateTooltipTexts();
+    const wchar_t* TooltipText(int index) const;
 
     // Text memo and line list (MemoPanel.cpp, MemoInput.cpp, LineCommands.cpp).
     // How the rest of the card reaches them:
@@ -115,11 +169,10 @@ struct CardWindow {
     //    RecheckShortcutsExist.
     //  - Painting: PaintCard draws the title bar and then PaintShortcutList(memory DC) for the content
     //    area; the DC is already filled with baseColor and in TRANSPARENT mode.
-    //  - Mouse: the card's mouse dispatch keeps the title-bar buttons and hands the content area to the
-    //    pieces below: HitTestTile and ShortcutStripLiveAt for hover, DragShortcutThumb while thumbDrag
-    //    is 1, PressShortcutStrip for a press in the live strip, ClickShortcutTile otherwise,
-    //    ShortcutRightButtonUp and ScrollShortcutsByWheel. OnShortcutMouse is that dispatch for the
-    //    content area alone, used until the title-bar buttons take their share of the mouse.
+    //  - Mouse: the card's mouse dispatch (CardChrome.cpp) keeps the title-bar buttons and hands the
+    //    content area to the pieces below: HitTestTile and ShortcutStripLiveAt for hover,
+    //    DragShortcutThumb while thumbDrag is 1, PressShortcutStrip for a press in the live strip,
+    //    ClickShortcutTile otherwise, ShortcutRightButtonUp and ScrollShortcutsByWheel.
     //  - LayoutCard (WM_SIZE) calls ClampShortcutScroll; WM_DPICHANGED calls ReloadShortcutIconsForDpi
     //    after taking the new DPI.
     void RebuildShortcutItems();
@@ -147,7 +200,6 @@ struct CardWindow {
     void HandleDroppedFiles(HDROP drop);
     void OpenShortcut(int index);
     void ShowItemMenu(int index, POINT screenPoint);
-    LRESULT OnShortcutMouse(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnShortcutKeyDown(WPARAM wParam, LPARAM lParam);
 };
 

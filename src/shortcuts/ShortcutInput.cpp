@@ -3,8 +3,6 @@
 #include "card/CardWindow.h"
 #include "shortcuts/ShortcutLayout.h"
 
-#include <windowsx.h>
-
 void CardWindow::ClickShortcutTile(int x, int y, bool open) {
     SetFocus(window);
     const int index = HitTestTile(x, y);
@@ -30,76 +28,6 @@ void CardWindow::ShortcutRightButtonUp(int x, int y) {
     POINT point{x, y};
     ClientToScreen(window, &point);
     ShowItemMenu(index, point);
-}
-
-LRESULT CardWindow::OnShortcutMouse(UINT message, WPARAM wParam, LPARAM lParam) {
-    const int x = GET_X_LPARAM(lParam);
-    const int y = GET_Y_LPARAM(lParam);
-    switch (message) {
-    case WM_MOUSEMOVE: {
-        if (!leaveTracked) {
-            TRACKMOUSEEVENT track{sizeof(track), TME_LEAVE, window, 0};
-            TrackMouseEvent(&track);
-            leaveTracked = true;
-        }
-        if (thumbDrag == 1) {
-            DragShortcutThumb(y);
-            return 0;
-        }
-        if (thumbDrag != 0) {
-            return 0;
-        }
-        const bool overStrip = ShortcutStripLiveAt(x, y);
-        const int index = overStrip ? -1 : HitTestTile(x, y);
-        if (index != hoverIndex || overStrip != scrollbarHover) {
-            hoverIndex = index;
-            scrollbarHover = overStrip;
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    }
-    case WM_MOUSELEAVE:
-        leaveTracked = false;
-        if (hoverIndex != -1 || hoverButton != -1 || scrollbarHover) {
-            hoverIndex = -1;
-            hoverButton = -1;
-            scrollbarHover = false;
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        if (y < tiles::ListTop(static_cast<int>(dpi))) {
-            return 0;
-        }
-        if (ShortcutStripLiveAt(x, y)) {
-            PressShortcutStrip(y);
-            return 0;
-        }
-        ClickShortcutTile(x, y, message == WM_LBUTTONDBLCLK);
-        return 0;
-    case WM_LBUTTONUP:
-        if (thumbDrag != 0) {
-            thumbDrag = 0;
-            ReleaseCapture();
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    case WM_CAPTURECHANGED:
-        if (thumbDrag != 0) {
-            thumbDrag = 0;
-            InvalidateRect(window, nullptr, FALSE);
-        }
-        return 0;
-    case WM_RBUTTONUP:
-        ShortcutRightButtonUp(x, y);
-        return 0;
-    case WM_MOUSEWHEEL:
-        ScrollShortcutsByWheel(wParam);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
 }
 
 LRESULT CardWindow::OnShortcutKeyDown(WPARAM wParam, LPARAM lParam) {

@@ -465,6 +465,27 @@ void TypeText(const std::wstring& text) {
     }
 }
 
+std::vector<HWND> MenusOf(DWORD processId) {
+    return TopLevelWindows(processId, L"#32768", true);
+}
+
+HWND WaitForMenu(DWORD processId, Duration timeout) {
+    HWND menu = nullptr;
+    WaitUntil(
+        [&] {
+            const auto menus = MenusOf(processId);
+            menu = menus.empty() ? nullptr : menus.front();
+            return menu != nullptr;
+        },
+        timeout);
+    return menu;
+}
+
+LRESULT NcHitTestAt(HWND window, int x, int y) {
+    const auto answer = Send(window, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+    return answer.has_value() ? *answer : -1;
+}
+
 std::vector<HWND> DialogsOf(DWORD processId) {
     return TopLevelWindows(processId, L"#32770", true);
 }

@@ -137,6 +137,13 @@ void MouseUp(int x, int y, bool right = false);
 void KeyPress(WORD virtualKey, bool ctrl = false, bool shift = false, bool alt = false);
 void TypeText(const std::wstring& text);
 
+// The visible popup menus (#32768) of the process; the menu of a TrackPopupMenu call shows as one.
+std::vector<HWND> MenusOf(DWORD processId);
+// Waits for a popup menu of the process to show; null when none did.
+HWND WaitForMenu(DWORD processId, Duration timeout = 10s);
+// The window's answer to WM_NCHITTEST at a screen point, or -1 when it did not answer.
+LRESULT NcHitTestAt(HWND window, int x, int y);
+
 // Window text of the first visible dialog (#32770) of the process, with its static texts.
 std::vector<HWND> DialogsOf(DWORD processId);
 std::wstring DialogStaticText(HWND dialog);

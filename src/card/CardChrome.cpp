@@ -1,0 +1,269 @@
+// The frameless card behaving like a framed window: hit test, caption clicks, tooltips, hover and
+// press of the title-bar buttons, the layout, and the dispatch of mouse, wheel and focus to the panels.
+#include "app/AppShell.h"
+#include "card/CardWindow.h"
+#include "card/TitleBar.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+namespace {
+// The tooltip's sizing message passes a TOOLINFOW naming one tool of the card.
+TOOLINFOW ToolFor(HWND card, int index) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = card;
+    tool.uId = static_cast<UINT_PTR>(index + 1);
+    return tool;
+}
+} // namespace
+
+int CardWindow::ClientWidth() const {
+    RECT client{};
+    GetClientRect(window, &client);
+    return client.right - client.left;
+}
+
+int CardWindow::HitTestButton(int x, int y) const {
+    return TitleButtonAt(ClientWidth(), dpi, x, y);
+}
+
+void CardWindow::CreateTooltips() {
+    tooltip =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, 0,
+                        0, 0, 0, window, nullptr, AppInstance(), nullptr);
+    if (tooltip == nullptr) {
+        return;
+    }
+    for (int i = 0; i < kTitleButtonCount; ++i) {
+        TOOLINFOW tool = ToolFor(window, i);
+        tool.uFlags = TTF_SUBCLASS;
+        tool.rect = TitleBarButtonRect(i);
+        tool.lpszText = const_cast<wchar_t*>(TooltipText(i));
+        SendMessageW(tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    // Not scaled: wide enough for the long pin text to wrap onto two lines.
+    SendMessageW(tooltip, TTM_SETMAXTIPWIDTH, 0, 600);
+}
+
+void CardWindow::LayoutCard() {
+    if (tooltip != nullptr) {
+        for (int i = 0; i < kTitleButtonCount; ++i) {
+            TOOLINFOW tool = ToolFor(window, i);
+            tool.rect = TitleBarButtonRect(i);
+            SendMessageW(tooltip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+    if (titleEdit != nullptr) {
+        const RECT r = TitleTextRect();
+        const int h = ScaleForDpi(22, dpi);
+        MoveWindow(titleEdit, r.left, (TitleBarHeight(dpi) - h) / 2, r.right - r.left, h, TRUE);
+    }
+    if (IsTextCard()) {
+        LayoutMemoPanel();
+    } else {
+        ClampShortcutScroll();
+    }
+}
+
+LRESULT CardWindow::OnSize() {
+    LayoutCard();
+    InvalidateRect(window, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT CardWindow::OnNcCalcSize(WPARAM, LPARAM) {
+    // The client area is the whole window. Creation asks with wParam false, and a default answer there
+    // would keep a frame-wide inset until the first resize, so both forms leave the rectangle as it is.
+    return 0;
+}
+
+LRESULT CardWindow::OnNcHitTest(LPARAM lParam) {
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ScreenToClient(window, &point);
+    RECT client{};
+    GetClientRect(window, &client);
+    CardHitQuery query;
+    query.x = point.x;
+    query.y = point.y;
+    query.width = client.right;
+    query.height = client.bottom;
+    query.dpi = dpi;
+    query.pinned = record->chromePinned;
+    query.renaming = titleEdit != nullptr;
+    return CardHitTest(query);
+}
+
+LRESULT CardWindow::OnNcActivate(WPARAM wParam) {
+    // -1 keeps the default handler from repainting the (invisible) non-client area.
+    return DefWindowProcW(window, WM_NCACTIVATE, wParam, -1);
+}
+
+LRESULT CardWindow::OnNcLButtonDblClk(WPARAM wParam, LPARAM lParam) {
+    if (wParam != HTCAPTION) {
+        return DefWindowProcW(window, WM_NCLBUTTONDBLCLK, wParam, lParam);
+    }
+    if (titleEdit == nullptr) {
+        BeginTitleEdit();
+    }
+    return 0;
+}
+
+LRESULT CardWindow::OnNcRButton(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (wParam == HTCAPTION) {
+        return 0; // no system menu on the title bar
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CardWindow::OnMouseMove(int x, int y) {
+    if (!leaveTracked) {
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof(track);
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = window;
+        TrackMouseEvent(&track);
+        leaveTracked = true;
+    }
+    if (thumbDrag == 2) {
+        MemoStripDrag(y);
+        return 0;
+    }
+    if (thumbDrag == 1) {
+        DragShortcutThumb(y);
+        return 0;
+    }
+    const int button = HitTestButton(x, y);
+    int tile = IsTextCard() ? -1 : HitTestTile(x, y);
+    const ScrollGeometry strip = IsTextCard() ? MemoScrollGeometry() : ShortcutScrollGeometry();
+    const bool overStrip = IsScrollLive(strip) && PointInRect(strip.track, x, y);
+    if (overStrip) {
+        tile = -1;
+    }
+    if (button != hoverButton || tile != hoverIndex || overStrip != scrollbarHover) {
+        hoverButton = button;
+        hoverIndex = tile;
+        scrollbarHover = overStrip;
+        InvalidateRect(window, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT CardWindow::OnMouseLeave() {
+    leaveTracked = false;
+    if (hoverButton != -1 || hoverIndex != -1 || scrollbarHover) {
+        hoverButton = -1;
+        hoverIndex = -1;
+        scrollbarHover = false;
+        InvalidateRect(window, nullptr, FALSE);
+    }
+    return 0;
+}
+
+LRESULT CardWindow::OnLButtonDown(int x, int y, bool doubleClick) {
+    const int button = HitTestButton(x, y);
+    if (button != -1) {
+        pressedButton = button;
+        SetCapture(window);
+        return 0;
+    }
+    if (y < TitleBarHeight(dpi)) {
+        // The title bar is client area only while pinned or renaming.
+        if (doubleClick && titleEdit == nullptr) {
+            BeginTitleEdit();
+        }
+        return 0;
+    }
+    if (IsTextCard()) {
+        const ScrollGeometry strip = MemoScrollGeometry();
+        if (IsScrollLive(strip) && PointInRect(strip.track, x, y) && memoEdit != nullptr &&
+            IsWindowVisible(memoEdit)) {
+            MemoStripClick(y);
+        }
+        return 0;
+    }
+    const ScrollGeometry strip = ShortcutScrollGeometry();
+    if (IsScrollLive(strip) && PointInRect(strip.track, x, y)) {
+        PressShortcutStrip(y);
+        return 0;
+    }
+    ClickShortcutTile(x, y, doubleClick);
+    return 0;
+}
+
+LRESULT CardWindow::OnLButtonUp(int x, int y) {
+    if (thumbDrag != 0) {
+        thumbDrag = 0;
+        ReleaseCapture();
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
+    if (pressedButton >= 0) {
+        const int pressed = pressedButton;
+        pressedButton = -1;
+        ReleaseCapture();
+        if (HitTestButton(x, y) == pressed) {
+            // Last: the command may delete this card, and with it this object.
+            OnTitleButton(pressed);
+        }
+    }
+    return 0;
+}
+
+LRESULT CardWindow::OnCaptureChanged() {
+    if (thumbDrag != 0) {
+        thumbDrag = 0;
+        InvalidateRect(window, nullptr, FALSE); // the thumb loses its hot look
+    }
+    return 0;
+}
+
+LRESULT CardWindow::OnRButtonUp(int x, int y) {
+    if (!IsTextCard()) {
+        ShortcutRightButtonUp(x, y);
+    }
+    return 0;
+}
+
+LRESULT CardWindow::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
+    if (IsTextCard()) {
+        HWND target = lineList != nullptr && IsWindowVisible(lineList) ? lineList : memoEdit;
+        return target != nullptr ? SendMessageW(target, WM_MOUSEWHEEL, wParam, lParam) : 0;
+    }
+    ScrollShortcutsByWheel(wParam);
+    return 0;
+}
+
+LRESULT CardWindow::OnActivate(WPARAM wParam) {
+    if (LOWORD(wParam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus != nullptr && focus != titleEdit && IsChild(window, focus)) {
+            savedFocus = focus;
+        }
+        isActive = false;
+        ApplyAlpha();
+        return 0;
+    }
+    isActive = true;
+    ApplyAlpha();
+    if (HIWORD(wParam) != 0) {
+        return 0; // minimised: leave the focus alone
+    }
+    if (!IsTextCard()) {
+        SetFocus(window);
+    } else if (savedFocus != nullptr && IsChild(window, savedFocus) && IsWindowVisible(savedFocus)) {
+        SetFocus(savedFocus);
+    } else if (memoEdit != nullptr && IsWindowVisible(memoEdit)) {
+        SetFocus(memoEdit);
+    } else if (filterEdit != nullptr) {
+        SetFocus(filterEdit);
+    }
+    return 0;
+}
+
+LRESULT CardWindow::OnSetFocus() {
+    if (IsTextCard() && memoEdit != nullptr) {
+        SetFocus(IsWindowVisible(memoEdit) ? memoEdit : lineList);
+    }
+    return 0;
+}

@@ -1,0 +1,95 @@
+// The card's WM_PAINT: everything drawn into one off-screen bitmap and copied once, so nothing flickers.
+#include "card/CardWindow.h"
+#include "card/Logo.h"
+#include "card/TitleBar.h"
+#include "draw/FontSet.h"
+
+namespace {
+constexpr COLORREF kTitleTextColor = RGB(245, 245, 245);
+constexpr COLORREF kGlyphColor = RGB(240, 240, 240);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+} // namespace
+
+RECT CardWindow::TitleBarButtonRect(int index) const {
+    return TitleButtonRectFor(ClientWidth(), dpi, index);
+}
+
+RECT CardWindow::LogoRect() const {
+    return LogoRectFor(dpi, LogoAspect());
+}
+
+RECT CardWindow::TitleTextRect() const {
+    return TitleTextRectFor(ClientWidth(), dpi, LogoAspect());
+}
+
+RECT CardWindow::FilterRowRect() const {
+    return FilterRowRectFor(ClientWidth(), dpi);
+}
+
+LRESULT CardWindow::PaintCard() {
+    PAINTSTRUCT ps{};
+    HDC target = BeginPaint(window, &ps);
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = client.right > 1 ? client.right : 1;
+    const int height = client.bottom > 1 ? client.bottom : 1;
+    const MemoryDc memory(CreateCompatibleDC(target));
+    const BitmapHandle bitmap(CreateCompatibleBitmap(target, width, height));
+    if (!memory || !bitmap) {
+        EndPaint(window, &ps);
+        return 0;
+    }
+    HDC dc = memory.get();
+    {
+        const SelectedObject selectedBitmap(dc, bitmap.get());
+        const FontSet& fonts = FontSetForDpi(static_cast<int>(dpi));
+        const int saved = SaveDC(dc);
+
+        FillRectOpaque(dc, client, baseColor);
+        SetBkMode(dc, TRANSPARENT);
+
+        if (titleEdit == nullptr) {
+            SelectObject(dc, fonts.titleFont);
+            SetTextColor(dc, kTitleTextColor);
+            RECT text = TitleTextRect();
+            DrawTextW(dc, record->windowTitle.c_str(), static_cast<int>(record->windowTitle.size()), &text,
+                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+        }
+
+        DrawLogo(dc, LogoRect());
+
+        SelectObject(dc, fonts.glyphFont);
+        SetTextColor(dc, kGlyphColor);
+        for (int i = 0; i < kTitleButtonCount; ++i) {
+            RECT r = TitleButtonRectFor(client.right, dpi, i);
+            if (i == hoverButton) {
+                FillRoundRect(dc, r, ScaleForDpi(4, dpi), BlendColor(baseColor, kWhite, 51));
+            }
+            DrawTextW(dc, TitleButtonGlyph(i, record->chromePinned, record->excludeFromScreenCapture), -1, &r,
+                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+
+        if (IsTextCard()) {
+            const RECT row = FilterRowRectFor(client.right, dpi);
+            FillRectOpaque(dc, row, darkColor);
+            FillRectOpaque(dc, RECT{row.left, row.bottom - 1, row.right, row.bottom},
+                           BlendColor(baseColor, kWhite, 34));
+            SelectObject(dc, fonts.smallGlyphFont);
+            SetTextColor(dc, BlendColor(baseColor, kWhite, 136));
+            RECT glyph = SearchGlyphRectFor(client.right, dpi);
+            DrawTextW(dc, L"\xE721", 1, &glyph, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            if (memoEdit != nullptr && IsWindowVisible(memoEdit)) {
+                DrawScrollThumb(MemoScrollGeometry(), dc, baseColor, scrollbarHover || thumbDrag == 2,
+                                static_cast<int>(dpi));
+            }
+        } else {
+            PaintShortcutList(dc);
+        }
+
+        RestoreDC(dc, saved);
+        BitBlt(target, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+               ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    }
+    EndPaint(window, &ps);
+    return 0;
+}

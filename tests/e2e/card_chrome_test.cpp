@@ -1,0 +1,168 @@
+// The card's title bar seen and driven from outside: hit test, preset colours, hover, presses that
+// leave their button, and the pinned card's z-order.
+#include "card_layout.h"
+#include "e2e.h"
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+constexpr COLORREF kDefaultBase = RGB(51, 50, 88);
+constexpr COLORREF kDefaultHover = RGB(92, 91, 121);
+
+// A pixel of the button's hover background, clear of the glyph in its middle.
+POINT HoverSample(const RECT& button) {
+    return POINT{button.left + 5, button.top + 16};
+}
+
+// Input is handled in order: once a later hover shows, every earlier click has been handled.
+bool InputDrained(HWND card) {
+    const RECT b2 = CardButtonRect(card, 2);
+    const POINT c = CenterOf(b2);
+    MouseMoveTo(c.x, c.y);
+    const POINT s = HoverSample(b2);
+    return WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultHover; });
+}
+
+bool IsAbove(HWND upper, HWND lower) {
+    for (HWND w = GetWindow(lower, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
+        if (w == upper) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void KeepScreenshot(const wchar_t* name) {
+    wchar_t dir[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"SORVIN_SCREENSHOT_DIR", dir, MAX_PATH) > 0) {
+        SaveScreenshot(std::wstring(dir) + L"\\" + name);
+    }
+}
+} // namespace
+
+TEST(CardChrome, HitTestIsAnsweredFromOutside) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const RECT r = WindowRectOf(card);
+    struct Case {
+        int dx, dy; // from the top-left corner; negative from the bottom-right
+        LRESULT expected;
+    } cases[] = {
+        {20, 6, HTCAPTION},   {20, 4, HTTOP},      {0, 0, HTTOPLEFT},       {7, 4, HTTOPLEFT},
+        {-8, 4, HTTOPRIGHT},  {-9, 4, HTTOP},      {-1, -1, HTBOTTOMRIGHT}, {0, -8, HTBOTTOMLEFT},
+        {3, 300, HTLEFT},     {-3, 300, HTRIGHT},  {200, -2, HTBOTTOM},     {200, 300, HTCLIENT},
+        {200, 39, HTCAPTION}, {200, 40, HTCLIENT},
+    };
+    for (const Case& c : cases) {
+        const int x = c.dx >= 0 ? r.left + c.dx : r.right + c.dx;
+        const int y = c.dy >= 0 ? r.top + c.dy : r.bottom + c.dy;
+        EXPECT_EQ(NcHitTestAt(card, x, y), c.expected) << c.dx << "," << c.dy;
+    }
+    for (int i = 0; i < 5; ++i) {
+        const POINT p = CenterOf(CardButtonRect(card, i));
+        EXPECT_EQ(NcHitTestAt(card, p.x, p.y), HTCLIENT) << "button " << i;
+    }
+}
+
+TEST(CardChrome, PaintsThePresetAndLightensTheHoveredButton) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const RECT r = WindowRectOf(card);
+    MouseMoveTo(r.left + 200, r.top + 300);
+    const POINT gap = CardTitleGap(card);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(gap.x, gap.y) == kDefaultBase; }));
+    EXPECT_EQ(ScreenPixel(r.left + 200, r.top + 300), kDefaultBase);
+    EXPECT_EQ(ScreenPixel(r.left + 2, r.top + 2), kDefaultBase);
+
+    const RECT b2 = CardButtonRect(card, 2);
+    const POINT s = HoverSample(b2);
+    EXPECT_EQ(ScreenPixel(s.x, s.y), kDefaultBase);
+    const POINT c = CenterOf(b2);
+    MouseMoveTo(c.x, c.y);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultHover; }));
+    KeepScreenshot(L"hover.bmp");
+    // Only the hovered button is lit; its rounded corner stays in the base colour.
+    const POINT s1 = HoverSample(CardButtonRect(card, 1));
+    EXPECT_EQ(ScreenPixel(s1.x, s1.y), kDefaultBase);
+    EXPECT_EQ(ScreenPixel(b2.left, b2.top), kDefaultBase);
+    EXPECT_EQ(ScreenPixel(b2.left + 4, b2.top + 1), kDefaultHover);
+
+    // Leaving the button, and then the card, puts the base colour back.
+    MouseMoveTo(r.left + 200, r.top + 300);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
+    MouseMoveTo(c.x, c.y);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultHover; }));
+    MouseMoveTo(r.right + 30, r.top + 20);
+    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
+}
+
+TEST(CardChrome, APressReleasedOffItsButtonDoesNothing) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const RECT r = WindowRectOf(card);
+    const int edgeX = r.left + 2;
+    const int edgeY = r.top + 300;
+    ASSERT_EQ(NcHitTestAt(card, edgeX, edgeY), HTLEFT);
+
+    // Pin: pressed, dragged into the content, released there.
+    const POINT pin = CenterOf(CardButtonRect(card, 1));
+    MouseDown(pin.x, pin.y);
+    MouseMoveTo(r.left + 200, r.top + 300);
+    MouseUp(r.left + 200, r.top + 300);
+    // Settings: released off the button, and released on the close button.
+    const POINT settings = CenterOf(CardButtonRect(card, 3));
+    MouseDown(settings.x, settings.y);
+    MouseMoveTo(r.left + 200, r.top + 300);
+    MouseUp(r.left + 200, r.top + 300);
+    const POINT close = CenterOf(CardButtonRect(card, 4));
+    MouseDown(settings.x, settings.y);
+    MouseMoveTo(close.x, close.y);
+    MouseUp(close.x, close.y);
+    ASSERT_TRUE(InputDrained(card));
+
+    EXPECT_EQ(NcHitTestAt(card, edgeX, edgeY), HTLEFT) << "the card got pinned";
+    EXPECT_TRUE(MenusOf(sorvin.Id()).empty());
+    EXPECT_TRUE(DialogsOf(sorvin.Id()).empty());
+    EXPECT_EQ(sorvin.Cards().size(), 1u);
+
+    // The same press released on its button does act.
+    ClickAt(pin);
+    EXPECT_TRUE(WaitUntil([&] { return NcHitTestAt(card, edgeX, edgeY) == HTCLIENT; }));
+}
+
+TEST(CardChrome, APinnedCardStaysBelowOtherWindowsWhenClicked) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const RECT r = WindowRectOf(card);
+    ClickAt(CenterOf(CardButtonRect(card, 1)));
+    ASSERT_TRUE(WaitUntil([&] { return NcHitTestAt(card, r.left + 2, r.top + 300) == HTCLIENT; }));
+    // A pinned card cannot be moved or resized with the mouse: even its edges are client area.
+    EXPECT_EQ(NcHitTestAt(card, r.left, r.top), HTCLIENT);
+    EXPECT_EQ(NcHitTestAt(card, r.left + 200, r.top + 20), HTCLIENT);
+
+    // Another window over the left half of the card, then a click on the card's free right half.
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, r.left - 50, r.top + 60,
+                                       300, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    PumpMessagesFor(100ms);
+    ASSERT_TRUE(IsAbove(other, card));
+    MouseClick(r.right - 100, r.top + 400);
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == card; }));
+    PumpMessagesFor(200ms);
+    EXPECT_TRUE(IsAbove(other, card));
+    // The title-bar buttons still work: hover shows.
+    EXPECT_TRUE(InputDrained(card));
+    EXPECT_TRUE(IsAbove(other, card));
+    DestroyWindow(other);
+}
