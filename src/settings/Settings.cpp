@@ -1,6 +1,9 @@
 #include "settings/Settings.h"
 
+#include "json/Json.h"
 #include "settings/CardRecord.h"
+#include "settings/SettingsDocument.h"
+#include "settings/SettingsFile.h"
 
 #include <windows.h>
 #include <knownfolders.h>
@@ -11,11 +14,24 @@ struct SettingsLocation {
     std::wstring dataDirectory;
     std::wstring settingsPath;
     bool testInstance = false;
+    // Set when an unreadable settings file could be neither moved nor copied aside:
+    // any save would then destroy the only copy of it.
+    bool savingBlocked = false;
 };
 
 SettingsLocation& Location() {
     static SettingsLocation location;
     return location;
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+    std::wstring result;
+    PWSTR folder = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &folder)) && folder != nullptr) {
+        result = folder;
+    }
+    CoTaskMemFree(folder);
+    return result;
 }
 } // namespace
 
@@ -28,12 +44,10 @@ void ResolveDataDirectory() {
         location.testInstance = true;
     } else {
         location.testInstance = false;
-        PWSTR folder = nullptr;
-        if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) &&
-            folder != nullptr) {
-            location.dataDirectory = std::wstring(folder) + L"\\Sorvin";
+        const std::wstring localData = KnownFolder(FOLDERID_LocalAppData);
+        if (!localData.empty()) {
+            location.dataDirectory = localData + L"\\Sorvin";
         }
-        CoTaskMemFree(folder);
     }
     location.settingsPath =
         location.dataDirectory.empty() ? std::wstring() : location.dataDirectory + L"\\settings.json";
@@ -49,15 +63,69 @@ const std::wstring& SettingsPath() {
     return Location().settingsPath;
 }
 
+namespace {
+// Keeps a file that cannot serve as settings out of the way of the next save.
+// False when it could not be kept, and then nothing may be saved over it.
+bool KeepUnreadableFile(const SettingsLocation& location) {
+    SYSTEMTIME now{};
+    GetSystemTime(&now);
+    return !SetAsideUnreadable(location.settingsPath, location.dataDirectory, now).empty();
+}
+
+// Reads the settings file into settings; true when the default card that follows
+// should be written at once.
+bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
+    CreateDirectoryW(location.dataDirectory.c_str(), nullptr);
+    if (!location.testInstance &&
+        GetFileAttributesW(location.settingsPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        const std::wstring localData = KnownFolder(FOLDERID_LocalAppData);
+        if (!localData.empty()) {
+            ImportOlderSettings(localData + L"\\cards\\settings.json", location.settingsPath);
+        }
+    }
+
+    const FileContent content = ReadWholeFile(location.settingsPath);
+    if (content.result == FileReadResult::Missing) {
+        return true;
+    }
+    if (content.result == FileReadResult::Read) {
+        const std::wstring backup = location.dataDirectory + L"\\settings.wpf-backup.json";
+        CopyFileW(location.settingsPath.c_str(), backup.c_str(), TRUE);
+        JsonValue document;
+        if (ParseJsonDocument(content.bytes, document)) {
+            settings.records = RecordsFromDocument(document, settings.autoUpdate);
+            return true;
+        }
+    }
+    if (KeepUnreadableFile(location)) {
+        return true;
+    }
+    location.savingBlocked = true;
+    return false;
+}
+} // namespace
+
 void LoadSettings() {
     AppSettings& settings = Settings();
-    if (settings.records.empty()) {
-        auto record = NewCardRecord();
-        record->windowId = NewCardId();
-        settings.records.push_back(std::move(record));
+    SettingsLocation& location = Location();
+    // Without a data directory there is no sound place for the file: nothing is read or written.
+    const bool saveDefault = !location.settingsPath.empty() && LoadFromFile(settings, location);
+    if (!settings.records.empty()) {
+        return;
+    }
+    auto record = NewCardRecord();
+    record->windowId = NewCardId();
+    settings.records.push_back(std::move(record));
+    if (saveDefault) {
+        SaveSettings();
     }
 }
 
 void SaveSettings() {
     CancelScheduledSave();
+    const SettingsLocation& location = Location();
+    if (location.settingsPath.empty() || location.savingBlocked) {
+        return;
+    }
+    WriteFileReplacing(location.settingsPath, BuildSettingsText(Settings()));
 }

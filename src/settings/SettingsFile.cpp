@@ -1,0 +1,111 @@
+#include "settings/SettingsFile.h"
+
+#include "draw/Handles.h"
+
+#include <cwchar>
+
+namespace {
+bool PathPresent(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsExistsError(DWORD error) {
+    return error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS;
+}
+
+// Enough to never give up on a free name in practice, few enough to end on a broken folder.
+constexpr int kMaxSetAsideAttempts = 1000;
+} // namespace
+
+FileContent ReadWholeFile(const std::wstring& path, ULONGLONG maxSize) {
+    FileContent content;
+    KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        const DWORD error = GetLastError();
+        content.result = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                             ? FileReadResult::Missing
+                             : FileReadResult::Unreadable;
+        return content;
+    }
+    content.result = FileReadResult::Unreadable;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+        static_cast<ULONGLONG>(size.QuadPart) > maxSize || size.QuadPart > MAXDWORD) {
+        return content;
+    }
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        !ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+        return content;
+    }
+    bytes.resize(read);
+    content.bytes = std::move(bytes);
+    content.result = FileReadResult::Read;
+    return content;
+}
+
+bool ImportOlderSettings(const std::wstring& olderPath, const std::wstring& settingsPath) {
+    if (olderPath.empty() || PathPresent(settingsPath)) {
+        return false;
+    }
+    return CopyFileW(olderPath.c_str(), settingsPath.c_str(), TRUE) != FALSE;
+}
+
+std::wstring UnreadableFileName(const SYSTEMTIME& utc, int attempt) {
+    wchar_t name[80] = {};
+    if (attempt <= 1) {
+        swprintf(name, 80, L"settings.unreadable-%04u%02u%02u-%02u%02u%02u.json", utc.wYear, utc.wMonth,
+                 utc.wDay, utc.wHour, utc.wMinute, utc.wSecond);
+    } else {
+        swprintf(name, 80, L"settings.unreadable-%04u%02u%02u-%02u%02u%02u-%d.json", utc.wYear, utc.wMonth,
+                 utc.wDay, utc.wHour, utc.wMinute, utc.wSecond, attempt);
+    }
+    return name;
+}
+
+std::wstring SetAsideUnreadable(const std::wstring& path, const std::wstring& directory,
+                                const SYSTEMTIME& utc) {
+    // A move keeps the very file; a copy is the fallback when the file cannot be moved.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int attempt = 1; attempt <= kMaxSetAsideAttempts; ++attempt) {
+            const std::wstring target = directory + L"\\" + UnreadableFileName(utc, attempt);
+            if (PathPresent(target)) {
+                continue;
+            }
+            const BOOL done = pass == 0 ? MoveFileExW(path.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)
+                                        : CopyFileW(path.c_str(), target.c_str(), TRUE);
+            if (done) {
+                return target;
+            }
+            if (!IsExistsError(GetLastError())) {
+                break;
+            }
+        }
+    }
+    return {};
+}
+
+bool WriteFileReplacing(const std::wstring& path, std::string_view text) {
+    const std::wstring temporary = path + L".tmp";
+    KernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool complete =
+        text.size() <= MAXDWORD &&
+        WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size();
+    // Without the flush a power cut after the move can leave an empty settings file behind.
+    const bool durable = complete && FlushFileBuffers(file.get());
+    file.reset();
+    if (!durable) {
+        DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+           FALSE;
+}

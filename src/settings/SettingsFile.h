@@ -1,0 +1,36 @@
+#pragma once
+// The file operations behind loading and saving, each on paths given by the caller,
+// so they are exercised on temporary folders without a running program.
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+// Anything larger is not a settings file this program wrote; it is kept aside, never parsed.
+constexpr ULONGLONG kMaxSettingsFileSize = 256ull * 1024 * 1024;
+
+enum class FileReadResult { Missing, Unreadable, Read };
+
+struct FileContent {
+    FileReadResult result = FileReadResult::Missing;
+    std::string bytes;
+};
+
+// The whole file in one read. Missing only when nothing is there; a file that exists
+// but cannot be opened or read, or is larger than maxSize, is Unreadable.
+FileContent ReadWholeFile(const std::wstring& path, ULONGLONG maxSize = kMaxSettingsFileSize);
+
+// Copies the file of the older layout in when nothing is at settingsPath yet; true when copied.
+bool ImportOlderSettings(const std::wstring& olderPath, const std::wstring& settingsPath);
+
+// "settings.unreadable-<yyyymmdd-hhmmss>.json"; from the second attempt on "-2", "-3"... before ".json".
+std::wstring UnreadableFileName(const SYSTEMTIME& utc, int attempt);
+
+// Moves the file into directory under the first unreadable name not yet taken (a copy when it
+// cannot be moved); never replaces a file. The path it is kept under, or empty when it is not kept.
+std::wstring SetAsideUnreadable(const std::wstring& path, const std::wstring& directory,
+                                const SYSTEMTIME& utc);
+
+// Writes path + ".tmp" in full, flushes it to the disk and moves it over path. A temporary
+// file that cannot be written in full is deleted and path stays as it was; false then.
+bool WriteFileReplacing(const std::wstring& path, std::string_view text);

@@ -1,0 +1,221 @@
+// The file steps of loading and saving on a temporary folder: reading whole files,
+// the import, keeping unreadable files aside and replacing a file through ".tmp".
+#include "draw/Handles.h"
+#include "settings/SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <vector>
+
+namespace {
+class Folder {
+  public:
+    Folder() {
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        for (unsigned n = 0;; ++n) {
+            wchar_t name[MAX_PATH] = {};
+            swprintf(name, MAX_PATH, L"%lssorvin-unit-%lu-%u", base, GetCurrentProcessId(), n);
+            if (CreateDirectoryW(name, nullptr)) {
+                path_ = name;
+                return;
+            }
+        }
+    }
+    ~Folder() { Remove(path_); }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::wstring File(const wchar_t* name) const { return path_ + L"\\" + name; }
+    const std::wstring& path() const { return path_; }
+
+    std::vector<std::wstring> Names() const {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) {
+                    names.push_back(data.cFileName);
+                }
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    static void Remove(const std::wstring& path) {
+        WIN32_FIND_DATAW data;
+        HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                const std::wstring name = data.cFileName;
+                if (name == L"." || name == L"..") {
+                    continue;
+                }
+                const std::wstring full = path + L"\\" + name;
+                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    Remove(full);
+                } else {
+                    DeleteFileW(full.c_str());
+                }
+            } while (FindNextFileW(find, &data));
+            FindClose(find);
+        }
+        RemoveDirectoryW(path.c_str());
+    }
+    std::wstring path_;
+};
+
+void Write(const std::wstring& path, const std::string& bytes) {
+    KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file);
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+}
+
+std::string Read(const std::wstring& path) {
+    const FileContent content = ReadWholeFile(path);
+    EXPECT_EQ(content.result, FileReadResult::Read);
+    return content.bytes;
+}
+
+bool Exists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
+    SYSTEMTIME t{};
+    t.wYear = year;
+    t.wMonth = month;
+    t.wDay = day;
+    t.wHour = hour;
+    t.wMinute = minute;
+    t.wSecond = second;
+    return t;
+}
+} // namespace
+
+TEST(SettingsFile, ReadWholeFileTellsMissingFromUnreadable) {
+    Folder folder;
+    EXPECT_EQ(ReadWholeFile(folder.File(L"none.json")).result, FileReadResult::Missing);
+    EXPECT_EQ(ReadWholeFile(folder.File(L"no-folder\\none.json")).result, FileReadResult::Missing);
+
+    Write(folder.File(L"empty.json"), "");
+    const FileContent empty = ReadWholeFile(folder.File(L"empty.json"));
+    EXPECT_EQ(empty.result, FileReadResult::Read);
+    EXPECT_TRUE(empty.bytes.empty());
+
+    const std::string bytes("{\"a\":\0\xFF}\r\n", 10);
+    Write(folder.File(L"some.json"), bytes);
+    EXPECT_EQ(Read(folder.File(L"some.json")), bytes);
+
+    ASSERT_TRUE(CreateDirectoryW(folder.File(L"folder.json").c_str(), nullptr));
+    EXPECT_EQ(ReadWholeFile(folder.File(L"folder.json")).result, FileReadResult::Unreadable);
+}
+
+TEST(SettingsFile, ReadWholeFileRefusesFilesAboveTheBound) {
+    Folder folder;
+    Write(folder.File(L"ten.json"), "0123456789");
+    EXPECT_EQ(ReadWholeFile(folder.File(L"ten.json"), 10).result, FileReadResult::Read);
+    EXPECT_EQ(ReadWholeFile(folder.File(L"ten.json"), 9).result, FileReadResult::Unreadable);
+    EXPECT_EQ(kMaxSettingsFileSize, 268435456u);
+}
+
+TEST(SettingsFile, ReadWholeFileOfAFileLockedByAnotherWriterIsUnreadable) {
+    Folder folder;
+    const std::wstring path = folder.File(L"locked.json");
+    Write(path, "{}");
+    const KernelHandle lock(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(lock);
+    EXPECT_EQ(ReadWholeFile(path).result, FileReadResult::Unreadable);
+}
+
+TEST(SettingsFile, ImportCopiesOnlyWhenNothingIsThereYet) {
+    Folder folder;
+    const std::wstring older = folder.File(L"older.json");
+    const std::wstring target = folder.File(L"settings.json");
+    EXPECT_FALSE(ImportOlderSettings(older, target));
+    EXPECT_FALSE(Exists(target));
+
+    Write(older, "old");
+    EXPECT_TRUE(ImportOlderSettings(older, target));
+    EXPECT_EQ(Read(target), "old");
+
+    Write(older, "newer");
+    EXPECT_FALSE(ImportOlderSettings(older, target));
+    EXPECT_EQ(Read(target), "old");
+}
+
+TEST(SettingsFile, UnreadableNamesCarryTheUtcTimeAndACounter) {
+    const SYSTEMTIME t = Time(2025, 3, 7, 4, 5, 9);
+    EXPECT_EQ(UnreadableFileName(t, 1), L"settings.unreadable-20250307-040509.json");
+    EXPECT_EQ(UnreadableFileName(t, 2), L"settings.unreadable-20250307-040509-2.json");
+    EXPECT_EQ(UnreadableFileName(Time(2031, 12, 31, 23, 59, 58), 17),
+              L"settings.unreadable-20311231-235958-17.json");
+}
+
+TEST(SettingsFile, SetAsideNeverReplacesAnEarlierFile) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    const SYSTEMTIME t = Time(2025, 1, 2, 3, 4, 5);
+
+    Write(settings, "first");
+    EXPECT_EQ(SetAsideUnreadable(settings, folder.path(), t),
+              folder.File(L"settings.unreadable-20250102-030405.json"));
+    EXPECT_FALSE(Exists(settings));
+    Write(settings, "second");
+    EXPECT_EQ(SetAsideUnreadable(settings, folder.path(), t),
+              folder.File(L"settings.unreadable-20250102-030405-2.json"));
+    Write(settings, "third");
+    EXPECT_EQ(SetAsideUnreadable(settings, folder.path(), t),
+              folder.File(L"settings.unreadable-20250102-030405-3.json"));
+
+    EXPECT_EQ(Read(folder.File(L"settings.unreadable-20250102-030405.json")), "first");
+    EXPECT_EQ(Read(folder.File(L"settings.unreadable-20250102-030405-2.json")), "second");
+    EXPECT_EQ(Read(folder.File(L"settings.unreadable-20250102-030405-3.json")), "third");
+}
+
+TEST(SettingsFile, SetAsideCopiesAFileThatCannotBeMoved) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    Write(settings, "held");
+    // Open without delete sharing: the file can be read but neither renamed nor deleted.
+    const KernelHandle hold(
+        CreateFileW(settings.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(hold);
+    const std::wstring kept = SetAsideUnreadable(settings, folder.path(), Time(2025, 1, 2, 3, 4, 5));
+    EXPECT_EQ(kept, folder.File(L"settings.unreadable-20250102-030405.json"));
+    EXPECT_EQ(Read(kept), "held");
+}
+
+TEST(SettingsFile, SetAsideOfWhatCannotBeKeptReportsIt) {
+    Folder folder;
+    EXPECT_TRUE(
+        SetAsideUnreadable(folder.File(L"none.json"), folder.path(), Time(2025, 1, 2, 3, 4, 5)).empty());
+    EXPECT_EQ(folder.Names().size(), 0u);
+}
+
+TEST(SettingsFile, WriteReplacesTheFileAndLeavesNoTemporary) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    ASSERT_TRUE(WriteFileReplacing(settings, "one"));
+    EXPECT_EQ(Read(settings), "one");
+    ASSERT_TRUE(WriteFileReplacing(settings, std::string("two\n\0", 5)));
+    EXPECT_EQ(Read(settings), std::string("two\n\0", 5));
+    ASSERT_TRUE(WriteFileReplacing(settings, ""));
+    EXPECT_EQ(Read(settings), "");
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"settings.json"});
+}
+
+TEST(SettingsFile, WriteThatCannotCreateTheTemporaryKeepsTheFile) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    Write(settings, "previous");
+    ASSERT_TRUE(CreateDirectoryW(folder.File(L"settings.json.tmp").c_str(), nullptr));
+    EXPECT_FALSE(WriteFileReplacing(settings, "next"));
+    EXPECT_EQ(Read(settings), "previous");
+}

@@ -1,0 +1,199 @@
+// Reading records: every malformed value is repaired by its own rule and never
+// stops the other values or records from being read.
+#include "json/Json.h"
+#include "settings/SettingsDocument.h"
+
+#include <gtest/gtest.h>
+
+#include <cwctype>
+
+namespace {
+bool IsGeneratedId(const std::wstring& id) {
+    if (id.size() != 32) {
+        return false;
+    }
+    for (wchar_t c : id) {
+        if (!std::iswdigit(c) && (c < L'a' || c > L'f')) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void ExpectSameRecord(const CardRecord& actual, const CardRecord& expected) {
+    if (expected.windowId.empty()) {
+        EXPECT_TRUE(IsGeneratedId(actual.windowId)) << "windowId";
+    } else {
+        EXPECT_EQ(actual.windowId, expected.windowId);
+    }
+    EXPECT_EQ(actual.windowTitle, expected.windowTitle);
+    EXPECT_EQ(actual.colorPresetId, expected.colorPresetId);
+    EXPECT_EQ(actual.semiTransparent, expected.semiTransparent);
+    EXPECT_EQ(actual.chromePinned, expected.chromePinned);
+    EXPECT_EQ(actual.excludeFromScreenCapture, expected.excludeFromScreenCapture);
+    EXPECT_EQ(actual.hasPosition, expected.hasPosition);
+    EXPECT_EQ(actual.left, expected.left);
+    EXPECT_EQ(actual.top, expected.top);
+    EXPECT_EQ(actual.width, expected.width);
+    EXPECT_EQ(actual.height, expected.height);
+    EXPECT_EQ(actual.kind, expected.kind);
+    EXPECT_EQ(actual.textContent, expected.textContent);
+    EXPECT_EQ(actual.pinnedPaths, expected.pinnedPaths);
+}
+
+struct RecordCase {
+    const char* name;
+    const char* json;              // one element of "windows"
+    void (*expect)(CardRecord& r); // applied to a new record with an empty identifier
+};
+
+const RecordCase kRecordCases[] = {
+    {"empty object gives the defaults and a new identifier", "{}", [](CardRecord&) {}},
+    {"identifier and title are trimmed", R"({"windowId":"  abc\t","windowTitle":"  Notes \n"})",
+     [](CardRecord& r) {
+         r.windowId = L"abc";
+         r.windowTitle = L"Notes";
+     }},
+    {"blank identifier and blank title are replaced", R"({"windowId":"   ","windowTitle":" \t\r\n "})",
+     [](CardRecord&) {}},
+    {"title that is not a string", R"({"windowTitle":5})", [](CardRecord&) {}},
+    {"title in other letter case and duplicate keys: the first counts",
+     R"({"WINDOWTITLE":"first","windowTitle":"second"})", [](CardRecord& r) { r.windowTitle = L"first"; }},
+    {"non-ASCII title", "{\"windowTitle\":\"\xE6\x97\xA5\xE6\x9C\xAC\"}",
+     [](CardRecord& r) { r.windowTitle = L"\u65E5\u672C"; }},
+    {"preset with a capital letter is kept as read", R"({"colorPresetId":"Forest"})",
+     [](CardRecord& r) { r.colorPresetId = L"Forest"; }},
+    {"preset identifier is trimmed", R"({"colorPresetId":" navy "})",
+     [](CardRecord& r) { r.colorPresetId = L"navy"; }},
+    {"a known preset wins over the title bar colour",
+     R"({"colorPresetId":"black","titleBarColor":"#CC402030"})",
+     [](CardRecord& r) { r.colorPresetId = L"black"; }},
+    {"nine-character colour picks the nearest preset", R"({"titleBarColor":"#CC402030"})",
+     [](CardRecord& r) { r.colorPresetId = L"wine"; }},
+    {"unknown preset falls back to the colour", R"({"colorPresetId":"purple","titleBarColor":"#CC402030"})",
+     [](CardRecord& r) { r.colorPresetId = L"wine"; }},
+    {"seven-character colour picks the nearest preset", R"({"titleBarColor":"#402030"})",
+     [](CardRecord& r) { r.colorPresetId = L"wine"; }},
+    {"alpha of a nine-character colour is ignored", R"({"titleBarColor":"#00212121"})",
+     [](CardRecord& r) { r.colorPresetId = L"black"; }},
+    {"lower-case hex digits", R"({"titleBarColor":"#1a2a4a"})",
+     [](CardRecord& r) { r.colorPresetId = L"navy"; }},
+    {"five-character colour gives row 0", R"({"titleBarColor":"#4020"})", [](CardRecord&) {}},
+    {"eight-character colour gives row 0", R"({"titleBarColor":"#C402030"})", [](CardRecord&) {}},
+    {"colour without the number sign gives row 0", R"({"titleBarColor":"CC402030"})", [](CardRecord&) {}},
+    {"colour that is not a string gives row 0", R"({"titleBarColor":4202544})", [](CardRecord&) {}},
+    {"flags are read only from booleans",
+     R"({"semiTransparent":true,"chromePinned":"true","excludeFromScreenCapture":1})",
+     [](CardRecord& r) { r.semiTransparent = true; }},
+    {"all flags set", R"({"semiTransparent":true,"chromePinned":true,"excludeFromScreenCapture":true})",
+     [](CardRecord& r) {
+         r.semiTransparent = true;
+         r.chromePinned = true;
+         r.excludeFromScreenCapture = true;
+     }},
+    {"left without top gives no position", R"({"left":120})", [](CardRecord&) {}},
+    {"top without left gives no position", R"({"top":120})", [](CardRecord&) {}},
+    {"null position", R"({"left":null,"top":null})", [](CardRecord&) {}},
+    {"position as strings", R"({"left":"10","top":"20"})", [](CardRecord&) {}},
+    {"negative left is taken as it is", R"({"left":-1200,"top":40.5})",
+     [](CardRecord& r) {
+         r.hasPosition = true;
+         r.left = -1200;
+         r.top = 40.5;
+     }},
+    {"large position is taken as it is", R"({"left":1e6,"top":-0})",
+     [](CardRecord& r) {
+         r.hasPosition = true;
+         r.left = 1e6;
+         r.top = 0;
+     }},
+    {"a NaN position counts as missing", R"({"left":NaN,"top":5})", [](CardRecord&) {}},
+    {"an infinite position counts as missing", R"({"left":5,"top":-Infinity})", [](CardRecord&) {}},
+    {"width 100 is raised to 320", R"({"width":100})", [](CardRecord& r) { r.width = 320; }},
+    {"width 0.5 gives the default", R"({"width":0.5})", [](CardRecord&) {}},
+    {"width 1 gives the default", R"({"width":1})", [](CardRecord&) {}},
+    {"width 1.5 is raised to 320", R"({"width":1.5})", [](CardRecord& r) { r.width = 320; }},
+    {"width as a string gives the default", R"({"width":"800"})", [](CardRecord&) {}},
+    {"infinite width gives the default", R"({"width":Infinity})", [](CardRecord&) {}},
+    {"fractional width is kept", R"({"width":900.25,"height":700})",
+     [](CardRecord& r) {
+         r.width = 900.25;
+         r.height = 700;
+     }},
+    {"height 150 is raised to 200", R"({"height":150})", [](CardRecord& r) { r.height = 200; }},
+    {"height 0 gives the default", R"({"height":0})", [](CardRecord&) {}},
+    {"negative height gives the default", R"({"height":-300})", [](CardRecord&) {}},
+    {"kind text in capitals", R"({"cardKind":"TEXT"})", [](CardRecord& r) { r.kind = CardKind::Text; }},
+    {"kind text is trimmed", R"({"cardKind":" text "})", [](CardRecord& r) { r.kind = CardKind::Text; }},
+    {"unknown kind gives a shortcut card", R"({"cardKind":"memo"})", [](CardRecord&) {}},
+    {"kind that is not a string", R"({"cardKind":1})", [](CardRecord&) {}},
+    {"text content is kept whole", R"({"textContent":"  first\r\n second \n\t"})",
+     [](CardRecord& r) { r.textContent = L"  first\r\n second \n\t"; }},
+    {"text content that is not a string", R"({"textContent":["a"]})", [](CardRecord&) {}},
+    {"paths are trimmed, blanks dropped and duplicates in other case skipped",
+     R"({"pinnedPaths":["C:\\Work\\a.txt"," c:\\work\\A.TXT ","   ","",5,null," D:\\b ","d:\\B","C:\\Work"]})",
+     [](CardRecord& r) {
+         r.pinnedPaths = {L"C:\\Work\\a.txt", L"D:\\b", L"C:\\Work"};
+     }},
+    {"paths that are not an array", R"({"pinnedPaths":"C:\\a"})", [](CardRecord&) {}},
+    {"ignored members", R"({"borderColor":"#55FFFFFF","contentPanelExpanded":false,"extra":{"x":[1]}})",
+     [](CardRecord&) {}},
+};
+} // namespace
+
+TEST(SettingsReader, RecordRules) {
+    for (const RecordCase& c : kRecordCases) {
+        SCOPED_TRACE(c.name);
+        JsonValue value;
+        ASSERT_TRUE(ParseJsonDocument(c.json, value));
+        CardRecord expected;
+        c.expect(expected);
+        ExpectSameRecord(*RecordFromJson(value), expected);
+    }
+}
+
+TEST(SettingsReader, GeneratedIdentifiersDiffer) {
+    JsonValue value;
+    ASSERT_TRUE(ParseJsonDocument("{}", value));
+    EXPECT_NE(RecordFromJson(value)->windowId, RecordFromJson(value)->windowId);
+}
+
+TEST(SettingsReader, DocumentLevel) {
+    struct DocumentCase {
+        const char* name;
+        std::string json;
+        size_t records;
+        bool autoUpdate;
+    };
+    const DocumentCase cases[] = {
+        {"top level that is not an object", R"([{"windows":[{}]}])", 0, true},
+        {"no windows member", R"({"autoUpdate":false})", 0, false},
+        {"autoUpdate in capitals", R"({"AUTOUPDATE":false,"windows":[]})", 0, false},
+        {"autoUpdate that is not a boolean", R"({"autoUpdate":"false","windows":[{}]})", 1, true},
+        {"first of duplicate autoUpdate keys", R"({"autoUpdate":false,"autoUpdate":true})", 0, false},
+        {"windows that is not an array", R"({"windows":{"a":{}}})", 0, true},
+        {"elements that are not objects are skipped", R"({"windows":[1,{},"x",null,[{}],{}]})", 2, true},
+        {"a byte order mark is skipped", "\xEF\xBB\xBF{\"autoUpdate\":false,\"windows\":[{}]}", 1, false},
+        {"top-level paths are ignored", R"({"pinnedPaths":["C:\\a"],"windows":[{}]})", 1, true},
+    };
+    for (const DocumentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonValue document;
+        ASSERT_TRUE(ParseJsonDocument(c.json, document));
+        bool autoUpdate = true;
+        EXPECT_EQ(RecordsFromDocument(document, autoUpdate).size(), c.records);
+        EXPECT_EQ(autoUpdate, c.autoUpdate);
+    }
+}
+
+TEST(SettingsReader, RecordsKeepFileOrder) {
+    JsonValue document;
+    ASSERT_TRUE(ParseJsonDocument(
+        R"({"windows":[{"windowId":"one"},{"windowId":"two"},{"windowId":"three"}]})", document));
+    bool autoUpdate = true;
+    const auto records = RecordsFromDocument(document, autoUpdate);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]->windowId, L"one");
+    EXPECT_EQ(records[1]->windowId, L"two");
+    EXPECT_EQ(records[2]->windowId, L"three");
+}
