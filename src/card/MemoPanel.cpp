@@ -98,6 +98,11 @@ void CardWindow::CreateMemoPanel() {
                      reinterpret_cast<LPARAM>(record->textContent.c_str()));
         // The loaded text is where undo stops.
         SendMessageW(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
+        // A card opens at the start of its memo. Some rich-edit versions leave the caret after the
+        // loaded text, and the still tiny control then scrolls past it, so the memo looked empty.
+        CHARRANGE start{0, 0};
+        SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+        SendMessageW(memoEdit, EM_SCROLLCARET, 0, 0);
         suppressChange = false;
         SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
     }

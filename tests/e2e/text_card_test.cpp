@@ -1,0 +1,402 @@
+// A text card driven from outside with real input: the memo, its saving, its keys and menu, and
+// the filter that turns it into a list of lines.
+#include "text_card_e2e.h"
+
+#include "draw/Drawing.h"
+
+#include <gtest/gtest.h>
+
+using namespace text_e2e;
+
+namespace {
+// A running test instance with one text card whose children were found.
+struct TextCardSession {
+    TempDir temp;
+    Sorvin sorvin{temp.path()};
+    TextCard card;
+
+    bool Start(const std::wstring& text) {
+        if (!WriteTextCard(temp.path(), text) || !sorvin.Start()) {
+            return false;
+        }
+        card = FindTextCard(sorvin);
+        return card.memo != nullptr && card.filter != nullptr && card.list != nullptr &&
+               WaitUntil([&] { return GetForegroundWindow() == card.card; }, 5s);
+    }
+};
+
+bool TextBecomes(HWND memo, const std::wstring& expected) {
+    return WaitUntil([&] { return MemoText(memo) == expected; }, 5s);
+}
+} // namespace
+
+TEST(TextCard, TypedTextIsSavedOnceAfterTypingStopsAndShowsAgainAfterRestart) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L""));
+    ASSERT_TRUE(FocusMemo(s.card));
+    const std::wstring path = s.sorvin.SettingsPath();
+    // Nothing else may be on its way to the file when typing starts.
+    FileStamp before = StampOf(path);
+    for (int quiet = 0; quiet < 70; ++quiet) {
+        Sleep(10);
+        if (!(StampOf(path) == before)) {
+            before = StampOf(path);
+            quiet = 0;
+        }
+    }
+
+    TypeText(L"one");
+    KeyPress(VK_RETURN);
+    TypeText(L"two");
+    ASSERT_TRUE(TextBecomes(s.card.memo, L"one\rtwo"));
+    const auto typed = std::chrono::steady_clock::now();
+
+    ASSERT_TRUE(WaitUntil([&] { return !(StampOf(path) == before); }, 5s, 5ms));
+    const auto written = std::chrono::steady_clock::now();
+    const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(written - typed).count();
+    // 500 ms until the memo reaches the record, 400 ms until the file is written.
+    EXPECT_GE(delay, 750);
+    EXPECT_LE(delay, 1500);
+    EXPECT_EQ(SavedText(path), std::optional<std::wstring>(L"one\r\ntwo"));
+
+    const FileStamp saved = StampOf(path);
+    Sleep(1500);
+    EXPECT_TRUE(StampOf(path) == saved) << "the burst of typing was written more than once";
+
+    ASSERT_TRUE(s.sorvin.Exit());
+    Sorvin again(s.temp.path());
+    ASSERT_TRUE(again.Start());
+    const TextCard card = FindTextCard(again);
+    ASSERT_NE(card.memo, nullptr);
+    EXPECT_EQ(MemoText(card.memo), L"one\rtwo");
+    EXPECT_EQ(SavedText(path), std::optional<std::wstring>(L"one\r\ntwo"));
+}
+
+TEST(TextCard, FormattingShortcutsDoNothingWhileEditingShortcutsWork) {
+    TextCardSession s;
+    const std::wstring text = L"alpha beta gamma";
+    ASSERT_TRUE(s.Start(text));
+    ASSERT_TRUE(FocusMemo(s.card));
+    HWND memo = s.card.memo;
+    KeyPress(VK_END, true);
+    ASSERT_TRUE(WaitUntil([&] { return SelectionOf(memo) == Selection{16, 16}; }));
+
+    // Bold, centre, line spacing and left alignment: no character, no movement, no change.
+    for (WORD key : {WORD('B'), WORD('E'), WORD('1'), WORD('L')}) {
+        KeyPress(key, true);
+    }
+    KeyPress(VK_LEFT, true); // the marker: once the caret moved, the keys before it were handled
+    ASSERT_TRUE(WaitUntil([&] {
+        return SelectionOf(memo) == Selection{11, 11};
+    })) << "Ctrl+Left moves to the start of the last word";
+    EXPECT_EQ(MemoText(memo), text);
+    KeyPress(VK_LEFT, true);
+    EXPECT_TRUE(WaitUntil([&] { return SelectionOf(memo) == Selection{6, 6}; }));
+    KeyPress(VK_RIGHT, true);
+    EXPECT_TRUE(WaitUntil([&] { return SelectionOf(memo) == Selection{11, 11}; }));
+
+    ASSERT_TRUE(SetClipboard(L"nothing yet"));
+    KeyPress('A', true);
+    EXPECT_TRUE(WaitUntil([&] {
+        const Selection all = SelectionOf(memo);
+        return all.start == 0 && all.end >= 16;
+    }));
+    KeyPress('C', true);
+    EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == std::optional<std::wstring>(text); }));
+    KeyPress('X', true);
+    EXPECT_TRUE(TextBecomes(memo, L""));
+    KeyPress('Z', true);
+    EXPECT_TRUE(TextBecomes(memo, text));
+    KeyPress('Y', true);
+    EXPECT_TRUE(TextBecomes(memo, L""));
+    KeyPress('V', true);
+    EXPECT_TRUE(TextBecomes(memo, text));
+}
+
+TEST(TextCard, PastingFormattedTextInsertsItsPlainText) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L""));
+    ASSERT_TRUE(FocusMemo(s.card));
+    // The formatted forms say something else than the plain one, so the pasted text tells which was used.
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 {\\b Bold} rich words\\par}";
+    const std::string html = "Version:0.9\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000000081\r\n"
+                             "EndFragment:000000107\r\n<b>Bold</b> html words";
+    ASSERT_TRUE(SetClipboard(L"plain words", {{L"Rich Text Format", rtf}, {L"HTML Format", html}}));
+    KeyPress('V', true);
+    EXPECT_TRUE(TextBecomes(s.card.memo, L"plain words"))
+        << "memo holds: " << ::testing::PrintToString(MemoText(s.card.memo));
+}
+
+TEST(TextCard, FilterListsMatchingLinesAndCopiesThem) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L"Apple\r\nbanana\r\n\r\nPINEAPPLE"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    EXPECT_TRUE(IsWindowVisible(c.memo));
+    EXPECT_FALSE(IsWindowVisible(c.list));
+
+    KeyPress('F', true);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.filter; }));
+    EXPECT_EQ(SelectionOf(c.filter), (Selection{0, 0}));
+
+    TypeText(L"APP");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(c.list) && !IsWindowVisible(c.memo); }));
+    EXPECT_EQ(WindowText(c.filter), L"APP");
+    EXPECT_EQ(FocusOf(c.card), c.filter) << "typing leaves the focus in the filter box";
+    // The first match is selected: its row is lighter than the list's background.
+    const RECT list = WindowRectOf(c.list);
+    const COLORREF base = RGB(51, 50, 88);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ScreenPixel(list.left + 4, list.top + 6) == BlendColor(base, RGB(255, 255, 255), 68) &&
+               ScreenPixel(list.left + 4, list.bottom - 20) == base;
+    })) << std::hex
+        << ScreenPixel(list.left + 4, list.top + 6);
+    SaveScreenshot(s.temp.File(L"filter.bmp"), &list);
+
+    ASSERT_TRUE(SetClipboard(L"nothing yet"));
+    KeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == std::optional<std::wstring>(L"Apple"); }))
+        << "Enter copies the first match";
+
+    KeyPress(VK_DOWN);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.list; }));
+    KeyPress(VK_DOWN);
+    KeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == std::optional<std::wstring>(L"PINEAPPLE"); }));
+    KeyPress(VK_UP);
+    KeyPress(VK_UP);
+    EXPECT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.filter; })) << "Up on the first row";
+
+    // Ctrl+A selects the filter text, and a new filter replaces it.
+    KeyPress('A', true);
+    EXPECT_TRUE(WaitUntil([&] { return SelectionOf(c.filter) == Selection{0, 3}; }));
+    TypeText(L"kiwi");
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(c.filter) == L"kiwi"; }));
+    KeyPress(VK_DOWN);
+    Sleep(200);
+    EXPECT_EQ(FocusOf(c.card), c.filter) << "no match: Down stays in the filter box";
+    EXPECT_TRUE(IsWindowVisible(c.list));
+    EXPECT_FALSE(IsWindowVisible(c.memo));
+}
+
+TEST(TextCard, EscapeEmptiesTheFilterAndReturnsToTheMemoWhereItWas) {
+    std::wstring text;
+    for (int i = 1; i <= 200; ++i) {
+        text += L"line " + std::to_wstring(i) + L"\r\n";
+    }
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(text));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    ASSERT_TRUE(Send(c.memo, EM_LINESCROLL, 0, 50).has_value());
+    const auto first = Send(c.memo, EM_GETFIRSTVISIBLELINE);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_GT(*first, 0);
+
+    // Escape in the filter box.
+    KeyPress('F', true);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.filter; }));
+    TypeText(L"line 1");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(c.list) && !IsWindowVisible(c.memo); }));
+    KeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.memo; }));
+    EXPECT_EQ(WindowText(c.filter), L"");
+    EXPECT_TRUE(IsWindowVisible(c.memo));
+    EXPECT_FALSE(IsWindowVisible(c.list));
+    EXPECT_EQ(Send(c.memo, EM_GETFIRSTVISIBLELINE), first);
+
+    // Escape in the list.
+    KeyPress('F', true);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.filter; }));
+    TypeText(L"9");
+    KeyPress(VK_DOWN);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.list; }));
+    KeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.memo; }));
+    EXPECT_EQ(WindowText(c.filter), L"");
+    EXPECT_TRUE(IsWindowVisible(c.memo));
+    EXPECT_FALSE(IsWindowVisible(c.list));
+    EXPECT_EQ(Send(c.memo, EM_GETFIRSTVISIBLELINE), first);
+}
+
+TEST(TextCard, DoubleClickSelectsTheLineWithoutItsBreak) {
+    TextCardSession s;
+    // Lines start at 0, 11, 23 and 24.
+    ASSERT_TRUE(s.Start(L"first line\r\nsecond line\r\n\r\nlast"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    const auto second = MemoCharPoint(c.memo, 15);
+    const auto third = MemoCharPoint(c.memo, 23);
+    const auto fourth = MemoCharPoint(c.memo, 24);
+    ASSERT_TRUE(second && third && fourth);
+    const int lineHeight = fourth->y - third->y;
+    ASSERT_GT(lineHeight, 4);
+
+    MouseDoubleClick(second->x + 2, second->y + lineHeight / 2);
+    EXPECT_TRUE(WaitUntil([&] {
+        return SelectionOf(c.memo) == Selection{11, 22};
+    })) << SelectionOf(c.memo).start
+        << ".." << SelectionOf(c.memo).end;
+    Sleep(600); // past the double-click time, so the next click starts a new pair
+    MouseDoubleClick(third->x + 20, third->y + lineHeight / 2);
+    EXPECT_TRUE(WaitUntil([&] {
+        return SelectionOf(c.memo) == Selection{23, 23};
+    })) << "an empty line selects nothing";
+}
+
+namespace {
+// The popup menu of the process, once it shows.
+HWND OpenMenu(const Sorvin& sorvin) {
+    HWND menu = nullptr;
+    WaitUntil(
+        [&] {
+            const auto menus = sorvin.Windows(L"#32768");
+            menu = menus.empty() ? nullptr : menus.front();
+            return menu != nullptr;
+        },
+        5s);
+    return menu;
+}
+
+// The text rows of a menu, top to bottom, each read as enabled (dark text) or greyed (grey text
+// only). Separators are too thin to count as rows.
+std::vector<bool> MenuItemStates(HWND menu) {
+    const RECT r = WindowRectOf(menu);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    std::vector<bool> states;
+    if (width <= 0 || height <= 0) {
+        return states;
+    }
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    int bandStart = -1;
+    int dark = 0;
+    int grey = 0;
+    const auto closeBand = [&](int y) {
+        if (bandStart >= 0 && y - bandStart >= 5) {
+            states.push_back(dark > 3);
+        }
+        bandStart = -1;
+        dark = 0;
+        grey = 0;
+    };
+    for (int y = 0; y < height; ++y) {
+        int rowDark = 0;
+        int rowGrey = 0;
+        // Leave out the frame at both sides.
+        for (int x = 4; x < width - 4; ++x) {
+            const DWORD p = pixels[y * width + x];
+            const int b = p & 0xFF;
+            const int g = (p >> 8) & 0xFF;
+            const int red = (p >> 16) & 0xFF;
+            const int sum = red + g + b;
+            if (sum < 150) {
+                ++rowDark;
+            } else if (sum < 480 && std::abs(red - g) < 24 && std::abs(g - b) < 24) {
+                ++rowGrey;
+            }
+        }
+        if (rowDark + rowGrey == 0) {
+            closeBand(y);
+            continue;
+        }
+        if (bandStart < 0) {
+            bandStart = y;
+        }
+        dark += rowDark;
+        grey += rowGrey;
+    }
+    closeBand(height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return states;
+}
+} // namespace
+
+TEST(TextCard, UndoIsGreyedRightAfterTheCardOpens) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L"loaded text"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    EXPECT_EQ(Send(c.memo, EM_CANUNDO), std::optional<LRESULT>(0));
+    ASSERT_TRUE(SetClipboard(std::nullopt));
+
+    const POINT at = CentreOf(c.memo);
+    KeyPress(VK_HOME, true);
+    ASSERT_TRUE(WaitUntil([&] { return SelectionOf(c.memo) == Selection{0, 0}; }));
+    MouseClick(at.x, at.y, true);
+    HWND menu = OpenMenu(s.sorvin);
+    ASSERT_NE(menu, nullptr);
+    MouseMoveTo(5, 5); // off the menu, so no item is highlighted
+    // 全文をコピー, then 元に戻す, 切り取り, コピー and 貼り付け greyed, then すべて選択.
+    const std::vector<bool> fresh{true, false, false, false, false, true};
+    EXPECT_TRUE(WaitUntil([&] { return MenuItemStates(menu) == fresh; }, 5s))
+        << ::testing::PrintToString(MenuItemStates(menu));
+    KeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return s.sorvin.Windows(L"#32768").empty(); }, 5s));
+
+    // After an edit, with a selection and text on the clipboard, every item is available.
+    ASSERT_TRUE(FocusMemo(c));
+    TypeText(L"x");
+    KeyPress('A', true);
+    ASSERT_TRUE(WaitUntil([&] { return SelectionOf(c.memo).end > 0 && SelectionOf(c.memo).start == 0; }));
+    ASSERT_TRUE(SetClipboard(L"clip"));
+    MouseClick(at.x, at.y, true);
+    menu = OpenMenu(s.sorvin);
+    ASSERT_NE(menu, nullptr);
+    MouseMoveTo(5, 5);
+    const std::vector<bool> edited(6, true);
+    EXPECT_TRUE(WaitUntil([&] { return MenuItemStates(menu) == edited; }, 5s))
+        << ::testing::PrintToString(MenuItemStates(menu));
+    KeyPress(VK_ESCAPE);
+}
+
+TEST(TextCard, MemoThumbDragsAndPages) {
+    std::wstring text;
+    for (int i = 1; i <= 300; ++i) {
+        text += L"row " + std::to_wstring(i) + L"\r\n";
+    }
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(text));
+    const TextCard& c = s.card;
+    RECT client{};
+    GetClientRect(c.card, &client);
+    POINT origin{0, 0};
+    ClientToScreen(c.card, &origin);
+    // The strip is the 12 pixels at the right edge below the filter row, the outer 8 of them the resize
+    // edge; the thumb starts at the top of the track.
+    const int x = origin.x + client.right - 10;
+    const int trackTop = origin.y + 70;
+    const auto firstLine = [&] { return Send(c.memo, EM_GETFIRSTVISIBLELINE).value_or(-1); };
+    ASSERT_EQ(firstLine(), 0) << "a card opens at the start of its memo";
+
+    MouseMoveTo(x, trackTop + 5);
+    MouseDown(x, trackTop + 5);
+    for (int dy = 10; dy <= 100; dy += 10) {
+        MouseMoveTo(x, trackTop + 5 + dy);
+    }
+    MouseUp(x, trackTop + 105);
+    ASSERT_TRUE(WaitUntil([&] { return firstLine() > 10; })) << firstLine();
+    const LRESULT dragged = firstLine();
+
+    MouseClick(x, origin.y + client.bottom - 10);
+    ASSERT_TRUE(WaitUntil([&] { return firstLine() > dragged; })) << "a press below the thumb pages down";
+    const LRESULT paged = firstLine();
+    MouseClick(x, trackTop + 1);
+    EXPECT_TRUE(WaitUntil([&] { return firstLine() < paged; })) << "a press above the thumb pages up";
+}
