@@ -42,6 +42,15 @@ struct KernelHandleTraits {
 // Events, mutexes, threads, processes and files (INVALID_HANDLE_VALUE counts as empty).
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 
+struct FindHandleTraits {
+    using Handle = HANDLE;
+    static Handle Invalid() { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Handle h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+    static void Close(Handle h) { FindClose(h); }
+};
+// A directory enumeration from FindFirstFileW.
+using FindHandle = UniqueHandle<FindHandleTraits>;
+
 template <typename T> struct GdiObjectTraits {
     using Handle = T;
     static Handle Invalid() { return nullptr; }
