@@ -17,6 +17,7 @@ endif()
 sorvin_test_windows_path("${SORVIN_TEST_PYTHON}" SORVIN_TEST_PYTHON_WIN)
 sorvin_test_windows_path("${CMAKE_CURRENT_SOURCE_DIR}/update/server.py" SORVIN_TEST_SERVER_WIN)
 sorvin_test_windows_path("${CMAKE_CURRENT_SOURCE_DIR}/update/test-signing-key.txt" SORVIN_TEST_KEY_WIN)
+set(SORVIN_TEST_SERVER_UNIX "${CMAKE_CURRENT_SOURCE_DIR}/update/server.py")
 set(SORVIN_TEST_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated-tests)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/update/TestServerPaths.h.in ${SORVIN_TEST_GENERATED_DIR}/TestServerPaths.h
     @ONLY)

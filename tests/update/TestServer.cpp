@@ -2,6 +2,7 @@
 
 #include "TestServerPaths.h"
 
+#include <gtest/gtest.h>
 #include <winhttp.h>
 
 #include <chrono>
@@ -41,6 +42,11 @@ std::optional<std::string> ReadWholeFile(const std::wstring& path) {
     return bytes;
 }
 } // namespace
+
+bool RunningUnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
 
 std::optional<Response> Request(const std::wstring& verb, int port, const std::wstring& target,
                                 const std::string& body, const std::wstring& headers) {
@@ -105,6 +111,22 @@ std::string JsonField(const std::string& json, const std::string& name) {
     return json.substr(at, end - at);
 }
 
+std::string Narrow(const std::wstring& ascii) {
+    std::string text;
+    for (const wchar_t c : ascii) {
+        text.push_back(static_cast<char>(c));
+    }
+    return text;
+}
+
+std::wstring Widen(const std::string& ascii) {
+    std::wstring text;
+    for (const char c : ascii) {
+        text.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
 std::string Quoted(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
@@ -150,8 +172,11 @@ bool TestServer::Start() {
                   GetTickCount(), ++counter);
     DeleteFileW(portFile);
 
-    std::wstring commandLine = L"\"" + std::wstring(kPythonPath) + L"\" \"" + kServerScript +
-                               L"\" --port-file \"" + portFile + L"\"";
+    // Wine runs the Unix interpreter with the arguments as written: the script goes by its Unix path, and
+    // the server maps the Windows path of the port file through the prefix itself.
+    const wchar_t* script = RunningUnderWine() ? kServerScriptUnix : kServerScript;
+    std::wstring commandLine =
+        L"\"" + std::wstring(kPythonPath) + L"\" \"" + script + L"\" --port-file \"" + portFile + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
@@ -234,7 +259,7 @@ std::vector<std::pair<std::string, std::string>> TestServer::Log(bool clear) {
 size_t TestServer::CountRequests(const std::string& target) {
     size_t count = 0;
     for (const auto& [method, seen] : Log()) {
-        if (seen == target) {
+        if (method == "GET" && seen == target) {
             ++count;
         }
     }
@@ -268,6 +293,40 @@ bool TestServer::PythonVerify(const std::string& tag, const std::string& manifes
     body += "}";
     const auto response = Request(L"POST", port_, L"/_crypto/verify", body);
     return response && response->status == 200 && JsonField(response->body, "valid") == "true";
+}
+
+namespace {
+TestServer*& SharedSlot() {
+    static TestServer* server = nullptr;
+    return server;
+}
+
+// Ends the shared server after the last test of the program.
+class SharedServerEnvironment : public ::testing::Environment {
+  public:
+    void TearDown() override {
+        delete SharedSlot();
+        SharedSlot() = nullptr;
+    }
+};
+[[maybe_unused]] ::testing::Environment* const kSharedServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new SharedServerEnvironment);
+} // namespace
+
+TestServer* SharedServer() {
+    TestServer*& server = SharedSlot();
+    static bool failed = false;
+    if (server == nullptr && !failed) {
+        auto* started = new TestServer();
+        if (started->Start()) {
+            server = started;
+        } else {
+            // One attempt per program: the later tests fail at once.
+            delete started;
+            failed = true;
+        }
+    }
+    return server;
 }
 
 std::wstring TestKeyPath() {

@@ -15,6 +15,8 @@ struct Response {
     std::string body;
 };
 
+bool RunningUnderWine();
+
 // A plain GET/PUT/POST of the tests themselves, apart from the code under test.
 std::optional<Response> Request(const std::wstring& verb, int port, const std::wstring& target,
                                 const std::string& body = std::string(), const std::wstring& headers = L"");
@@ -41,6 +43,7 @@ class TestServer {
     bool Release(const std::wstring& path);
     // [method, target] of every request since the last clear.
     std::vector<std::pair<std::string, std::string>> Log(bool clear = false);
+    // GET requests of exactly that target since the last clear.
     size_t CountRequests(const std::string& target);
     int FreePort();
     std::string PatternDigest(unsigned long long bytes);
@@ -54,6 +57,10 @@ class TestServer {
     int port_ = 0;
 };
 
+// One server for the whole test program, started on first use and ended after the last test;
+// nullptr when it cannot start.
+TestServer* SharedServer();
+
 // The test key pair of tests/update: the private value d and the public X||Y, as hex.
 struct TestKey {
     std::string d;
@@ -61,6 +68,10 @@ struct TestKey {
 };
 std::optional<TestKey> ReadTestKey();
 std::wstring TestKeyPath();
+
+// ASCII text between the two string types (URLs and paths the tests choose).
+std::string Narrow(const std::wstring& ascii);
+std::wstring Widen(const std::string& ascii);
 
 // A JSON string literal of the text (quotes included).
 std::string Quoted(const std::string& text);

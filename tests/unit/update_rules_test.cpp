@@ -1,0 +1,263 @@
+// The updater's pure rules: version text, comparison, the plain-version guard, the update URL choice,
+// the signed message, the digest text and the texts shown to the user.
+#include "settings/Settings.h"
+#include "update/FileDigest.h"
+#include "update/HttpTransfer.h"
+#include "update/Installer.h"
+#include "update/SignedMessage.h"
+#include "update/UpdateSource.h"
+#include "update/UpdateTexts.h"
+#include "update/Version.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+using Components = std::vector<std::int32_t>;
+
+TEST(UpdateVersion, CurrentVersionAndUserAgent) {
+    EXPECT_EQ(CurrentVersion(), L"1.0.0");
+    EXPECT_EQ(UpdaterUserAgent(), L"Sorvin-updater/1.0.0");
+}
+
+TEST(UpdateVersion, ParseStopsAtTheFirstCharacterThatDoesNotFit) {
+    const struct {
+        const wchar_t* text;
+        Components expected;
+    } cases[] = {
+        {L"1.2.0", {1, 2, 0}},
+        {L"1.2.3-beta", {1, 2, 3}},
+        {L"1.2a", {1, 2, 0}},
+        {L"v1.2", {0, 0, 0}},
+        {L"1..2", {1, 0, 0}},
+        {L"1.2.", {1, 2, 0}},
+        {L"1.2.3.4", {1, 2, 3, 4}},
+        {L"", {0, 0, 0}},
+        {L"7", {7, 0, 0}},
+        {L"010.0002", {10, 2, 0}},
+        {L" 1.2", {0, 0, 0}},
+        // 2^32 + 5 wraps to 5; 2147483648 wraps to the most negative value.
+        {L"4294967301.1", {5, 1, 0}},
+        {L"2147483648", {INT32_MIN, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseVersion(c.text), c.expected) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(UpdateVersion, CompareExtendsWithZerosAndComparesSigned) {
+    const struct {
+        Components a;
+        Components b;
+        int expected;
+    } cases[] = {
+        {{1, 0}, {1, 0, 0}, 0},      {{1, 0, 0, 1}, {1, 0, 0}, 1}, {{1, 0, 0}, {1, 0, 0, 1}, -1},
+        {{1, 2, 0}, {1, 10, 0}, -1}, {{2, 0, 0}, {1, 99, 99}, 1},  {{INT32_MIN, 0, 0}, {1, 0, 0}, -1},
+        {{0, 0, 0}, {0, 0, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CompareVersions(c.a, c.b), c.expected)
+            << testing::PrintToString(c.a) << " vs " << testing::PrintToString(c.b);
+    }
+}
+
+TEST(UpdateVersion, OnlyPlainDottedVersionsMayNameAnInstaller) {
+    const char* const accepted[] = {"1.0.1",
+                                    "1.2.0",
+                                    "10.20.30.40",
+                                    "1.2.0-rc.1",
+                                    "1.2.0beta2",
+                                    "2",
+                                    "1.2.3-",
+                                    "1.2.3.",
+                                    "1.2.3-"
+                                    "0123456789abcdefghijklmnopqrstu"};
+    for (const char* version : accepted) {
+        EXPECT_TRUE(IsPlainVersionText(version)) << version;
+    }
+    const char* const refused[] = {"",
+                                   "v1.2",
+                                   ".1.2",
+                                   "1.2.0/../../evil",
+                                   "1.2.0\\..\\evil",
+                                   "..\\..\\x",
+                                   "1.2.0:stream",
+                                   "1.2.0 beta",
+                                   "1.2.0\t",
+                                   "1.2.0_x",
+                                   "1.2.0\xE3\x81\x82",
+                                   "1.2.0*",
+                                   "1.2.3-0123456789abcdefghijklmnopqrstuv"};
+    for (const char* version : refused) {
+        EXPECT_FALSE(IsPlainVersionText(version)) << version;
+    }
+    EXPECT_FALSE(IsPlainVersionText(std::string("1.2.0\0x", 7)));
+    // The file name stays short whatever the digits.
+    EXPECT_TRUE(IsPlainVersionText(std::string(64, '1')));
+    EXPECT_FALSE(IsPlainVersionText(std::string(65, '1')));
+}
+
+TEST(UpdateVersion, InstallerPathCarriesTheVersionOrNothing) {
+    EXPECT_EQ(InstallerPathFor(L"C:\\d\\update", "1.2.0"), L"C:\\d\\update\\sorvin-setup-1.2.0.exe");
+    EXPECT_EQ(InstallerPathFor(L"C:\\d\\update", "1.2.0-rc.1"),
+              L"C:\\d\\update\\sorvin-setup-1.2.0-rc.1.exe");
+    EXPECT_EQ(InstallerPathFor(L"C:\\d\\update", "1.2\\..\\..\\x"), L"");
+}
+
+TEST(UpdateSource, TestInstanceOverrideNeedsOneTo1023Characters) {
+    const std::wstring builtIn = L"https://updates.example/apps_history/sorvin/version.json";
+    const std::wstring value = L"http://127.0.0.1:8000/v.json";
+    const auto length = static_cast<unsigned long>(value.size());
+    EXPECT_EQ(ChooseUpdateUrl(true, value, length, builtIn), value);
+    EXPECT_EQ(ChooseUpdateUrl(false, value, length, builtIn), builtIn);
+    EXPECT_EQ(ChooseUpdateUrl(true, L"", 0, builtIn), builtIn);
+    EXPECT_EQ(ChooseUpdateUrl(true, L"", 1025, builtIn), builtIn);
+    EXPECT_EQ(ChooseUpdateUrl(true, L"", 0, L""), L"");
+}
+
+// Sets or removes one environment variable for the life of the object.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const wchar_t* name, const std::wstring* value) : name_(name) {
+        wchar_t buffer[32768];
+        const DWORD length = GetEnvironmentVariableW(name, buffer, 32768);
+        had_ = length > 0 && length < 32768;
+        if (had_) {
+            old_.assign(buffer, length);
+        }
+        SetEnvironmentVariableW(name, value != nullptr ? value->c_str() : nullptr);
+    }
+    ~ScopedEnvironment() { SetEnvironmentVariableW(name_, had_ ? old_.c_str() : nullptr); }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring old_;
+};
+
+TEST(UpdateSource, UpdateUrlReadsTheEnvironmentOfATestInstanceAtEveryCall) {
+    const std::wstring dataDir = L"C:\\sorvin-update-source-test";
+    const std::wstring url1023 = L"http://127.0.0.1/" + std::wstring(1023 - 17, L'a');
+    const std::wstring url1024 = url1023 + L"b";
+    ASSERT_EQ(url1023.size(), 1023u);
+    {
+        ScopedEnvironment data(L"SORVIN_DATA_DIR", &dataDir);
+        ResolveDataDirectory();
+        ASSERT_TRUE(IsTestInstance());
+        {
+            ScopedEnvironment url(L"SORVIN_UPDATE_URL", &url1023);
+            EXPECT_EQ(UpdateSourceUrl(), url1023);
+            EXPECT_TRUE(IsUpdateSourceConfigured());
+        }
+        {
+            ScopedEnvironment url(L"SORVIN_UPDATE_URL", &url1024);
+            EXPECT_EQ(UpdateSourceUrl(), BuiltInUpdateUrl());
+        }
+        {
+            const std::wstring empty;
+            ScopedEnvironment url(L"SORVIN_UPDATE_URL", &empty);
+            EXPECT_EQ(UpdateSourceUrl(), BuiltInUpdateUrl());
+        }
+        EXPECT_EQ(UpdateSourceUrl(), BuiltInUpdateUrl());
+        EXPECT_EQ(IsUpdateSourceConfigured(), !BuiltInUpdateUrl().empty());
+    }
+    {
+        ScopedEnvironment data(L"SORVIN_DATA_DIR", nullptr);
+        ScopedEnvironment url(L"SORVIN_UPDATE_URL", &url1023);
+        ResolveDataDirectory();
+        ASSERT_FALSE(IsTestInstance());
+        EXPECT_EQ(UpdateSourceUrl(), BuiltInUpdateUrl());
+    }
+    ResolveDataDirectory();
+}
+
+TEST(UpdateSource, BuiltInUrlUsesHttpsAndTheFixedPath) {
+    const std::wstring url = BuiltInUpdateUrl();
+    if (url.empty()) {
+        EXPECT_TRUE(BuildTrustsTestKey()) << "a build without an update host may trust the test key only";
+        return;
+    }
+    EXPECT_EQ(url.rfind(L"https://", 0), 0u);
+    EXPECT_EQ(url.substr(url.size() - 33), L"/apps_history/sorvin/version.json");
+    EXPECT_FALSE(BuildTrustsTestKey());
+}
+
+TEST(UpdateSignedMessage, TagVersionAndDigestSeparatedByLineFeeds) {
+    const std::string digest(64, 'a');
+    const std::string message = BuildSignedMessage("SorvinUpdate1", "1.2.0", digest);
+    EXPECT_EQ(message, "SorvinUpdate1\n1.2.0\n" + digest);
+    EXPECT_EQ(message.size(), 13u + 1 + 5 + 1 + 64);
+    // The version's bytes go in as they are, not normalised.
+    EXPECT_EQ(BuildSignedMessage("SorvinUpdate1", "01.2", digest), "SorvinUpdate1\n01.2\n" + digest);
+    EXPECT_EQ(BuiltInSigningTag().size(), kSigningTagLength);
+    for (const char c : BuiltInSigningTag()) {
+        EXPECT_TRUE(c >= 0x20 && c <= 0x7E);
+    }
+    const P256PublicKeyBlob& blob = BuiltInPublicKeyBlob();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.data()), 4), "ECS1");
+    EXPECT_EQ(blob[4], 32);
+    EXPECT_EQ(blob[5] | blob[6] | blob[7], 0);
+}
+
+TEST(UpdateDigest, HexIsLowerCaseHighNibbleFirst) {
+    Sha256Digest digest{};
+    for (size_t i = 0; i < digest.size(); ++i) {
+        digest[i] = static_cast<unsigned char>(i * 8 + 0x0F);
+    }
+    const std::string hex = DigestToHex(digest);
+    ASSERT_EQ(hex.size(), 64u);
+    EXPECT_EQ(hex.substr(0, 8), "0f171f27");
+    EXPECT_EQ(hex.substr(56), "eff7ff07");
+}
+
+TEST(UpdateDigest, KnownSha256OfBytesAndFiles) {
+    Sha256Digest digest{};
+    ASSERT_TRUE(Sha256("abc", digest));
+    EXPECT_EQ(DigestToHex(digest), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"sorvin-hash-test.bin";
+    // Larger than one read chunk, so the streaming joins chunks.
+    std::string bytes(65536 * 2 + 17, 'x');
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    Sha256Digest expected{};
+    ASSERT_TRUE(Sha256(bytes, expected));
+    ASSERT_TRUE(HashFile(path, digest));
+    EXPECT_EQ(digest, expected);
+    DeleteFileW(path.c_str());
+    EXPECT_FALSE(HashFile(path, digest));
+
+    // An empty file has the digest of no bytes.
+    file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(file);
+    ASSERT_TRUE(HashFile(path, digest));
+    EXPECT_EQ(DigestToHex(digest), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    DeleteFileW(path.c_str());
+}
+
+TEST(UpdateTexts, PromptWithAndWithoutNotes) {
+    const std::wstring tail =
+        L"\n今すぐ更新しますか？\n（Sorvin "
+        L"はいったん終了し、更新後に自動で起動します。メモ・設定はそのまま引き継がれます）";
+    EXPECT_EQ(UpdatePromptText(L"1.2.0", L"1.0.0", L""),
+              L"Sorvin の新しいバージョン 1.2.0 があります（現在 1.0.0）。\n" + tail);
+    EXPECT_EQ(UpdatePromptText(L"1.2.0", L"1.0.0", L"修正\n改善"),
+              L"Sorvin の新しいバージョン 1.2.0 があります（現在 1.0.0）。\n\n修正\n改善\n" + tail);
+    EXPECT_EQ(UpdateFailedText(L"サーバーに接続できませんでした。"),
+              L"更新を確認できませんでした。\nサーバーに接続できませんでした。");
+    EXPECT_EQ(UpToDateText(L"1.0.0"), L"最新のバージョンです（1.0.0）。");
+}
+} // namespace
