@@ -7,22 +7,6 @@
 using namespace e2e;
 
 namespace {
-// Opens the rename box by double-clicking the title bar; the box is an EDIT child of the card.
-HWND OpenRenameBox(HWND card) {
-    const POINT p = CardTitleGap(card);
-    MouseDoubleClick(p.x, p.y);
-    HWND box = nullptr;
-    WaitUntil([&] {
-        box = FindWindowExW(card, nullptr, L"Edit", nullptr);
-        return box != nullptr && IsWindowVisible(box);
-    });
-    return box;
-}
-
-bool BoxClosed(HWND card) {
-    return WaitUntil([&] { return FindWindowExW(card, nullptr, L"Edit", nullptr) == nullptr; });
-}
-
 struct RenameCase {
     const wchar_t* typed;
     const wchar_t* caption;
@@ -49,7 +33,7 @@ TEST(CardRename, CommitsTrimmedTextAndFallsBackToTheDefaultTitle) {
         EXPECT_EQ(NcHitTestAt(card, gap.x, gap.y), HTCLIENT);
         TypeText(c.typed); // the whole old title is selected, so typing replaces it
         KeyPress(VK_RETURN);
-        ASSERT_TRUE(BoxClosed(card));
+        ASSERT_TRUE(RenameBoxClosed(card));
         EXPECT_EQ(WindowText(card), c.caption) << c.typed;
         EXPECT_EQ(NcHitTestAt(card, gap.x, gap.y), HTCAPTION);
     }
@@ -64,13 +48,13 @@ TEST(CardRename, EscapeRestoresThePreviousTitle) {
     ASSERT_NE(box, nullptr);
     TypeText(L"Kept");
     KeyPress(VK_RETURN);
-    ASSERT_TRUE(BoxClosed(card));
+    ASSERT_TRUE(RenameBoxClosed(card));
     box = OpenRenameBox(card);
     ASSERT_NE(box, nullptr);
     TypeText(L"Thrown away");
     ASSERT_TRUE(WaitUntil([&] { return WindowText(box) == L"Thrown away"; }));
     KeyPress(VK_ESCAPE);
-    ASSERT_TRUE(BoxClosed(card));
+    ASSERT_TRUE(RenameBoxClosed(card));
     EXPECT_EQ(WindowText(card), L"Sorvin - Kept");
 }
 
@@ -88,7 +72,7 @@ TEST(CardRename, ClickingElsewhereCommits) {
                                        nullptr, nullptr, nullptr);
     MouseClick(100, 100);
     PumpMessagesFor(50ms);
-    EXPECT_TRUE(BoxClosed(card));
+    EXPECT_TRUE(RenameBoxClosed(card));
     EXPECT_EQ(WindowText(card), L"Sorvin - Elsewhere");
     DestroyWindow(other);
 }

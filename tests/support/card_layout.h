@@ -32,4 +32,32 @@ inline POINT CardTitleGap(HWND card, int dpi = 96) {
     return POINT{b0.left - Scaled(4, dpi), WindowRectOf(card).top + Scaled(20, dpi)};
 }
 
+// The rename box: the EDIT child that lies in the title bar (a text card's filter box is another EDIT).
+inline HWND RenameBoxOf(HWND card, int dpi = 96) {
+    const LONG barBottom = WindowRectOf(card).top + Scaled(40, dpi);
+    for (HWND child = FindWindowExW(card, nullptr, L"Edit", nullptr); child != nullptr;
+         child = FindWindowExW(card, child, L"Edit", nullptr)) {
+        if (WindowRectOf(child).top < barBottom) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+// Double-clicks the title bar and waits for the rename box; null when none opened.
+inline HWND OpenRenameBox(HWND card, int dpi = 96) {
+    const POINT p = CardTitleGap(card, dpi);
+    MouseDoubleClick(p.x, p.y);
+    HWND box = nullptr;
+    WaitUntil([&] {
+        box = RenameBoxOf(card, dpi);
+        return box != nullptr && IsWindowVisible(box);
+    });
+    return box;
+}
+
+inline bool RenameBoxClosed(HWND card, int dpi = 96) {
+    return WaitUntil([&] { return RenameBoxOf(card, dpi) == nullptr; });
+}
+
 } // namespace e2e
