@@ -140,8 +140,9 @@ TEST(TextCard, FilterListsMatchingLinesAndCopiesThem) {
     EXPECT_EQ(SelectionOf(c.filter), (Selection{0, 0}));
 
     TypeText(L"APP");
+    // The list shows from the first letter on; wait for the rest of the word.
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(c.filter) == L"APP"; }));
     ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(c.list) && !IsWindowVisible(c.memo); }));
-    EXPECT_EQ(WindowText(c.filter), L"APP");
     EXPECT_EQ(FocusOf(c.card), c.filter) << "typing leaves the focus in the filter box";
     // The first match is selected: its row is lighter than the list's background.
     const RECT list = WindowRectOf(c.list);
