@@ -1,0 +1,200 @@
+// The update flow through the real sorvin.exe: a test instance checks a loopback server (its manifest
+// signed by the real release tool with the test key), asks the user in a message box read from outside,
+// and hands over to a test installer that records how it was started.
+#include "e2e.h"
+
+#include "TestServer.h"
+#include "TestServerPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace e2e;
+using test_server::Narrow;
+using test_server::TestServer;
+
+namespace {
+constexpr UINT_PTR kUpdateTimerId = 49374;
+const std::wstring kManifestPath = L"/flow/version.json";
+const std::wstring kInstallerPath = L"/flow/sorvin-setup.exe";
+const std::wstring kPromptTail =
+    L"\n今すぐ更新しますか？\n（Sorvin "
+    L"はいったん終了し、更新後に自動で起動します。メモ・設定はそのまま引き継がれます）";
+
+std::wstring Utf8ToWideText(const std::string& text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
+    if (size > 0) {
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    }
+    return wide;
+}
+
+// Every dialog of the process, shown or not yet shown.
+std::vector<HWND> AllDialogs(const Sorvin& sorvin) {
+    return TopLevelWindows(sorvin.Id(), L"#32770", false);
+}
+
+HWND WaitForBox(const Sorvin& sorvin, Duration timeout = 20s) {
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+            const auto dialogs = DialogsOf(sorvin.Id());
+            box = dialogs.empty() ? nullptr : dialogs.front();
+            return box != nullptr;
+        },
+        timeout);
+    return box;
+}
+
+void Answer(HWND box, int button) {
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+}
+
+class UpdateFlow : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!test_server::kBuildTrustsTestKey) {
+            GTEST_SKIP() << "this build trusts a publisher's key; the test key cannot sign its releases";
+        }
+        ASSERT_TRUE(server_.Start()) << "the loopback test server did not start";
+        installerLog_ = temp_.File(L"installer-log.txt");
+        Environment environment;
+        environment.set.emplace_back(L"SORVIN_UPDATE_URL", server_.Url(kManifestPath));
+        environment.set.emplace_back(L"SORVIN_TEST_INSTALLER_LOG", installerLog_);
+        dataDir_ = temp_.File(L"data");
+        sorvin_ = std::make_unique<Sorvin>(dataDir_, environment);
+    }
+
+    TestServer& server() { return server_; }
+    Sorvin& sorvin() { return *sorvin_; }
+    const std::wstring& dataDir() const { return dataDir_; }
+    const std::wstring& installerLog() const { return installerLog_; }
+
+    // Publishes the test installer and a manifest for it, signed by sorvin-release with the test key.
+    void PublishRelease(const std::wstring& version, const std::wstring& notes = L"") {
+        const auto installer = ReadFileBytes(ExeDirectory() + L"\\update_installer.exe");
+        ASSERT_TRUE(installer.has_value());
+        ASSERT_FALSE(server().Put(kInstallerPath, *installer).empty());
+        const std::wstring work = temp_.File(L"release");
+        CreateDirectoryW(work.c_str(), nullptr);
+        std::wstring arguments = L"sign \"" + test_server::TestKeyPath() + L"\" " + version + L" \"" +
+                                 ExeDirectory() + L"\\update_installer.exe\" " + server().Url(kInstallerPath);
+        if (!notes.empty()) {
+            arguments += L" \"" + notes + L"\"";
+        }
+        Process tool;
+        ASSERT_TRUE(tool.Start(ExeDirectory() + L"\\sorvin-release.exe", arguments, {}, work));
+        ASSERT_TRUE(tool.WaitForExit(30s));
+        ASSERT_EQ(tool.ExitCode(), 0u) << "sorvin-release sign failed";
+        const auto manifest = ReadFileBytes(work + L"\\version.json");
+        ASSERT_TRUE(manifest.has_value());
+        ASSERT_FALSE(server().Put(kManifestPath, *manifest).empty());
+    }
+
+    // Fires the automatic check's timer until the server has seen `count` manifest requests in all
+    // (a tick while a check runs starts nothing, so it is simply fired again).
+    bool TickUntilManifestRequests(size_t count) {
+        return WaitUntil(
+            [&] {
+                if (server().CountRequests(Narrow(kManifestPath)) >= count) {
+                    return true;
+                }
+                PostMessageW(sorvin().AppWindow(), WM_TIMER, kUpdateTimerId, 0);
+                return false;
+            },
+            30s, 200ms);
+    }
+
+    size_t InstallerDownloads() { return server().CountRequests(Narrow(kInstallerPath)); }
+
+  private:
+    TempDir temp_;
+    TestServer server_;
+    std::wstring dataDir_;
+    std::wstring installerLog_;
+    std::unique_ptr<Sorvin> sorvin_;
+};
+
+TEST_F(UpdateFlow, AutomaticChecksStaySilentUntilAnInstallerIsReadyAndAfterItWasDeclined) {
+    ASSERT_TRUE(sorvin().Start());
+    ASSERT_NE(sorvin().AppWindow(), nullptr);
+
+    // Up to date, then a server failure: an automatic check shows neither.
+    ASSERT_FALSE(server().Put(kManifestPath, "{\"version\": \"1.0.0\"}").empty());
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    ASSERT_FALSE(server().Put(kManifestPath, "", 500).empty());
+    ASSERT_TRUE(TickUntilManifestRequests(2));
+
+    // A newer version: the installer is downloaded first, then the prompt asks.
+    PublishRelease(L"1.0.1", L"修正と改善");
+    ASSERT_TRUE(TickUntilManifestRequests(3));
+    const HWND prompt = WaitForBox(sorvin());
+    ASSERT_NE(prompt, nullptr);
+    // The two quiet checks before it showed nothing.
+    EXPECT_EQ(AllDialogs(sorvin()).size(), 1u);
+    EXPECT_EQ(WindowText(prompt), L"Sorvin の更新");
+    EXPECT_EQ(DialogStaticText(prompt),
+              L"Sorvin の新しいバージョン 1.0.1 があります（現在 1.0.0）。\n\n修正と改善\n" + kPromptTail);
+    EXPECT_EQ(InstallerDownloads(), 1u);
+    EXPECT_TRUE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.1.exe"));
+    Answer(prompt, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+
+    // Declined: the next automatic check reuses the installer and asks nothing. A further tick can only
+    // start once that check's result was handled, and a box would then already exist.
+    ASSERT_TRUE(TickUntilManifestRequests(4));
+    ASSERT_TRUE(TickUntilManifestRequests(5));
+    EXPECT_TRUE(AllDialogs(sorvin()).empty());
+    EXPECT_EQ(InstallerDownloads(), 1u);
+    EXPECT_FALSE(FileExists(installerLog()));
+    EXPECT_TRUE(sorvin().process().Running());
+}
+
+TEST_F(UpdateFlow, YesStartsTheInstallerWithTheSilentSwitchesAndSorvinExitsSaved) {
+    ASSERT_TRUE(sorvin().Start());
+    PublishRelease(L"1.0.1");
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    const HWND prompt = WaitForBox(sorvin());
+    ASSERT_NE(prompt, nullptr);
+    // Without notes one empty line separates the first line from the question.
+    EXPECT_EQ(DialogStaticText(prompt),
+              L"Sorvin の新しいバージョン 1.0.1 があります（現在 1.0.0）。\n" + kPromptTail);
+    Answer(prompt, IDYES);
+
+    ASSERT_TRUE(sorvin().WaitForExit(20s));
+    EXPECT_EQ(sorvin().process().ExitCode(), 0u);
+    EXPECT_TRUE(FileExists(sorvin().SettingsPath()));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(installerLog()); }, 20s));
+    const auto record = ReadFileBytes(installerLog());
+    ASSERT_TRUE(record.has_value());
+    const std::wstring text = Utf8ToWideText(*record);
+    const size_t lineEnd = text.find(L'\n');
+    ASSERT_NE(lineEnd, std::wstring::npos);
+    EXPECT_EQ(
+        _wcsicmp(text.substr(0, lineEnd).c_str(), (dataDir() + L"\\update\\sorvin-setup-1.0.1.exe").c_str()),
+        0)
+        << testing::PrintToString(text);
+    const std::wstring switches = L" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /RELAUNCH\n";
+    ASSERT_GE(text.size(), switches.size());
+    EXPECT_EQ(text.substr(text.size() - switches.size()), switches) << testing::PrintToString(text);
+}
+
+TEST_F(UpdateFlow, ManifestThatFailsItsSignatureStartsNoDownload) {
+    ASSERT_TRUE(sorvin().Start());
+    PublishRelease(L"1.0.1");
+    // A newer version under a signature that is no signature of it.
+    const std::string tampered =
+        "{\"version\": \"1.0.2\", \"url\": \"" + Narrow(server().Url(kInstallerPath)) + "\", \"sha256\": \"" +
+        std::string(64, 'a') + "\", \"signature\": \"" + std::string(86, 'A') + "==\"}";
+    ASSERT_FALSE(server().Put(kManifestPath, tampered).empty());
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    ASSERT_TRUE(TickUntilManifestRequests(2));
+    EXPECT_TRUE(AllDialogs(sorvin()).empty());
+    EXPECT_EQ(InstallerDownloads(), 0u);
+    EXPECT_FALSE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.2.exe"));
+}
+} // namespace
