@@ -101,3 +101,30 @@ TEST(Lifecycle, NormalAndTestInstanceRunSideBySide) {
     EXPECT_TRUE(normal.WaitForExit(15s));
     EXPECT_TRUE(test.process().Running());
 }
+
+TEST(Lifecycle, ActivationLeavesAPinnedCardBelowOtherWindows) {
+    TempDir temp;
+    WriteFileBytes(temp.File(L"settings.json"),
+                   R"({"windows": [{"windowId": "a", "chromePinned": true, "left": 100, "top": 100},
+                                   {"windowId": "b", "left": 900, "top": 100}]})");
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 2));
+    HWND pinned = nullptr;
+    for (HWND card : sorvin.Cards()) {
+        if (WindowRectOf(card).left == 100) {
+            pinned = card;
+        }
+    }
+    ASSERT_NE(pinned, nullptr);
+    const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 50, 50, 300, 300,
+                                       nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    PumpMessagesFor(100ms);
+    ASSERT_TRUE(IsAboveInZOrder(other, pinned));
+    // The pinned card is the first visible card, so activation picks it and only pushes it down.
+    ASSERT_EQ(sorvin.RunSecond(L""), 0);
+    PumpMessagesFor(300ms);
+    EXPECT_TRUE(IsAboveInZOrder(other, pinned));
+    EXPECT_NE(GetForegroundWindow(), pinned);
+    DestroyWindow(other);
+}

@@ -117,6 +117,8 @@ class Sorvin {
 // Every top-level window of the process with that class, in z-order.
 std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly);
 std::wstring WindowText(HWND window);
+// True when upper stands anywhere above lower in the z-order.
+bool IsAboveInZOrder(HWND upper, HWND lower);
 std::wstring ClassNameOf(HWND window);
 RECT WindowRectOf(HWND window);
 // SendMessageTimeoutW with a deadline; empty when the target did not answer.
