@@ -35,10 +35,10 @@ double PeakKb(HANDLE process) {
 }
 
 // Starts the program and waits until `windows` visible windows of the class exist.
-bool Measure(const std::wstring& exe, const wchar_t* className, size_t windows, const Environment& env,
-             Sample& out, Process& process) {
+bool Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_t* className, size_t windows,
+             const Environment& env, Sample& out, Process& process) {
     const double start = NowMs();
-    if (!process.Start(exe, L"", env)) {
+    if (!process.Start(exe, arguments, env)) {
         return false;
     }
     if (!WaitUntil([&] { return TopLevelWindows(process.Id(), className, true).size() >= windows; }, 60s,
@@ -52,7 +52,7 @@ bool Measure(const std::wstring& exe, const wchar_t* className, size_t windows, 
     return true;
 }
 
-std::string SettingsWithCards(int count) {
+std::string SettingsWithCards(int count, const char* kind) {
     std::string text = "{\n  \"autoUpdate\": false,\n  \"pinnedPaths\": [],\n  \"windows\": [\n";
     for (int i = 0; i < count; ++i) {
         char record[512];
@@ -60,8 +60,7 @@ std::string SettingsWithCards(int count) {
                  "    {\"windowId\": \"%032d\", \"windowTitle\": \"Card %d\", \"colorPresetId\": \"navy\", "
                  "\"left\": %d, \"top\": %d, \"width\": 320, \"height\": 200, \"cardKind\": \"%s\", "
                  "\"textContent\": \"memo %d\", \"pinnedPaths\": []}%s\n",
-                 i, i, 20 + (i % 10) * 100, 20 + (i / 10) * 150, i % 2 == 0 ? "text" : "shortcut", i,
-                 i + 1 < count ? "," : "");
+                 i, i, 20 + (i % 10) * 100, 20 + (i / 10) * 150, kind, i, i + 1 < count ? "," : "");
         text += record;
     }
     text += "  ]\n}";
@@ -80,44 +79,66 @@ Sample Median(std::vector<Sample> samples) {
     result.peakKb = samples[samples.size() / 2].peakKb;
     return result;
 }
+
+Sample MinimalRun(int windows, const wchar_t* program = L"minimal_window.exe") {
+    Sample s;
+    Process p;
+    if (!Measure(ExeDirectory() + L"\\" + program, std::to_wstring(windows), L"SorvinMinimalWindow",
+                 static_cast<size_t>(windows), {}, s, p)) {
+        s = Sample{};
+    }
+    p.Kill();
+    return s;
+}
+
+Sample SorvinRun(int cards, const char* kind) {
+    TempDir temp;
+    WriteFileBytes(temp.File(L"settings.json"), SettingsWithCards(cards, kind));
+    Sorvin sorvin(temp.path());
+    Sample s;
+    if (!Measure(SorvinExePath(), L"", L"SorvinCardWindow", static_cast<size_t>(cards), sorvin.environment(),
+                 s, sorvin.process())) {
+        s = Sample{};
+    }
+    sorvin.Exit();
+    return s;
+}
+
+void Report(const char* name, const Sample& s, const Sample& base) {
+    printf("%-34s %8.1f ms %9.0f KB   %.2fx time, %.2fx memory\n", name, s.ms, s.peakKb,
+           base.ms > 0 ? s.ms / base.ms : 0.0, base.peakKb > 0 ? s.peakKb / base.peakKb : 0.0);
+}
+
+void PerWindow(const char* name, const Sample& one, const Sample& fifty) {
+    printf("%-34s %8.2f ms %9.1f KB per further window\n", name, (fifty.ms - one.ms) / 49.0,
+           (fifty.peakKb - one.peakKb) / 49.0);
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
     const int runs = argc > 1 ? _wtoi(argv[1]) : 7;
-    std::vector<Sample> minimal;
-    std::vector<Sample> one;
-    std::vector<Sample> fifty;
+    std::vector<Sample> min1, themed1, min50, sc1, sc50, tx1, tx50;
     for (int i = 0; i < runs; ++i) {
-        {
-            Sample s;
-            Process p;
-            if (Measure(ExeDirectory() + L"\\minimal_window.exe", L"SorvinMinimalWindow", 1, {}, s, p)) {
-                minimal.push_back(s);
-            }
-            p.Kill();
-        }
-        for (int cards : {1, 50}) {
-            TempDir temp;
-            if (cards > 1) {
-                WriteFileBytes(temp.File(L"settings.json"), SettingsWithCards(cards));
-            }
-            Sorvin sorvin(temp.path());
-            Sample s;
-            if (Measure(SorvinExePath(), L"SorvinCardWindow", static_cast<size_t>(cards),
-                        sorvin.environment(), s, sorvin.process())) {
-                (cards == 1 ? one : fifty).push_back(s);
-            }
-            sorvin.Exit();
-        }
+        min1.push_back(MinimalRun(1));
+        min50.push_back(MinimalRun(50));
+        themed1.push_back(MinimalRun(1, L"minimal_themed_window.exe"));
+        sc1.push_back(SorvinRun(1, "shortcut"));
+        sc50.push_back(SorvinRun(50, "shortcut"));
+        tx1.push_back(SorvinRun(1, "text"));
+        tx50.push_back(SorvinRun(50, "text"));
     }
-    const Sample m = Median(minimal);
-    const Sample a = Median(one);
-    const Sample b = Median(fifty);
-    printf("runs: %d (medians)\n", runs);
-    printf("minimal window : %8.1f ms  %8.0f KB peak working set\n", m.ms, m.peakKb);
-    printf("sorvin, 1 card : %8.1f ms  %8.0f KB   ratio %.2fx time, %.2fx memory\n", a.ms, a.peakKb,
-           m.ms > 0 ? a.ms / m.ms : 0.0, m.peakKb > 0 ? a.peakKb / m.peakKb : 0.0);
-    printf("sorvin, 50 cards: %7.1f ms  %8.0f KB   per further card %.2f ms, %.1f KB\n", b.ms, b.peakKb,
-           (b.ms - a.ms) / 49.0, (b.peakKb - a.peakKb) / 49.0);
+    const Sample m1 = Median(min1), m50 = Median(min50), s1 = Median(sc1), s50 = Median(sc50),
+                 t1 = Median(tx1), t50 = Median(tx50);
+    printf("cold start to all windows shown, medians of %d runs\n", runs);
+    Report("minimal program, 1 window", m1, m1);
+    Report("same with Sorvin's manifest", Median(themed1), m1);
+    Report("sorvin, 1 shortcut card", s1, m1);
+    Report("sorvin, 1 text card", t1, m1);
+    Report("minimal program, 50 windows", m50, m1);
+    Report("sorvin, 50 shortcut cards", s50, m1);
+    Report("sorvin, 50 text cards", t50, m1);
+    PerWindow("minimal program", m1, m50);
+    PerWindow("sorvin shortcut cards", s1, s50);
+    PerWindow("sorvin text cards", t1, t50);
     return 0;
 }

@@ -11,7 +11,9 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+    // An optional count of windows gives the per-window floor of the platform.
+    const int count = commandLine != nullptr && *commandLine != 0 ? _wtoi(commandLine) : 1;
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = Proc;
@@ -20,8 +22,11 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     wc.lpszClassName = L"SorvinMinimalWindow";
     RegisterClassExW(&wc);
-    CreateWindowExW(0, wc.lpszClassName, L"minimal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 520, 600,
-                    nullptr, nullptr, instance, nullptr);
+    for (int i = 0; i < count; ++i) {
+        CreateWindowExW(0, wc.lpszClassName, L"minimal", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                        20 + (i % 10) * 100, 20 + (i / 10) * 150, 320, 200, nullptr, nullptr, instance,
+                        nullptr);
+    }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);
