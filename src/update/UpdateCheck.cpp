@@ -107,8 +107,11 @@ DWORD WINAPI RunUpdateCheck(LPVOID parameter) {
 }
 
 void PostUpdateResult(UpdateCheckResult* result) {
-    if (!PostMessageW(State().updateWindow.load(), WM_APP_UPDATE_RESULT, 0,
-                      reinterpret_cast<LPARAM>(result))) {
+    // Without a window PostMessageW would post to this worker thread itself whenever it has a queue, where
+    // nobody reads it, and the running flag would never be cleared again.
+    const HWND window = State().updateWindow.load();
+    if (window == nullptr ||
+        !PostMessageW(window, WM_APP_UPDATE_RESULT, 0, reinterpret_cast<LPARAM>(result))) {
         delete result;
         State().updateCheckRunning.exchange(false);
     }

@@ -63,6 +63,7 @@ class UpdateCheck : public testing::Test {
         return result;
     }
     const std::wstring& dataDir() const { return dataDir_; }
+    const std::wstring& manifestPath() const { return manifestPath_; }
 
     SigningKey TestKey() {
         SigningKey key;
@@ -154,5 +155,20 @@ TEST_F(UpdateCheck, SignedVersionThatIsNoPlainVersionEndsAsSignatureFailure) {
     EXPECT_EQ(result.status, UpdateCheckStatus::Failed);
     EXPECT_EQ(result.errorText, kSignatureFailure);
     EXPECT_EQ(GetFileAttributesW((dataDir() + L"\\update").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+} // namespace
+
+namespace {
+TEST_F(UpdateCheck, ResultWithoutAWindowToReceiveItFreesTheUpdaterForTheNextCheck) {
+    // No application window was ever armed in this program, so every result has nowhere to go.
+    Publish("{\"version\": \"1.0.0\"}");
+    const std::string manifest = Narrow(manifestPath());
+    const auto deadline = GetTickCount64() + 20000;
+    while (server().CountRequests(manifest) < 2 && GetTickCount64() < deadline) {
+        // Dropped while a check runs; starts the next one once the last result was disposed of.
+        StartUpdateCheck(false);
+        Sleep(20);
+    }
+    EXPECT_GE(server().CountRequests(manifest), 2u);
 }
 } // namespace

@@ -48,8 +48,9 @@ TEST_F(UpdateHttp, ExactlyTheLimitPassesAndOneByteMoreFails) {
     std::wstring errorText;
     EXPECT_TRUE(Get(server().Url(L"/bytes/" + std::to_wstring(limit)), body, limit, errorText));
     ASSERT_EQ(body.size(), limit);
-    EXPECT_EQ(static_cast<unsigned char>(body[251]), 0);
-    EXPECT_EQ(static_cast<unsigned char>(body[limit - 1]), (limit - 1) % 251);
+    EXPECT_EQ(static_cast<unsigned>(static_cast<unsigned char>(body[251])), 0u);
+    EXPECT_EQ(static_cast<unsigned>(static_cast<unsigned char>(body[limit - 1])),
+              static_cast<unsigned>((limit - 1) % 251));
 
     body.clear();
     EXPECT_FALSE(Get(server().Url(L"/bytes/" + std::to_wstring(limit + 1)), body, limit, errorText));
