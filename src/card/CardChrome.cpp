@@ -140,11 +140,20 @@ LRESULT CardWindow::OnMouseMove(int x, int y) {
     if (overStrip) {
         tile = -1;
     }
-    if (button != hoverButton || tile != hoverIndex || overStrip != scrollbarHover) {
+    if (tile != hoverIndex || overStrip != scrollbarHover) {
         hoverButton = button;
         hoverIndex = tile;
         scrollbarHover = overStrip;
         InvalidateRect(window, nullptr, FALSE);
+    } else if (button != hoverButton) {
+        // Only the two buttons change their look: repainting just them keeps hovering cheap.
+        for (int index : {hoverButton, button}) {
+            if (index >= 0) {
+                const RECT r = TitleBarButtonRect(index);
+                InvalidateRect(window, &r, FALSE);
+            }
+        }
+        hoverButton = button;
     }
     return 0;
 }

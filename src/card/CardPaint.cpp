@@ -44,6 +44,8 @@ LRESULT CardWindow::PaintCard() {
         const SelectedObject selectedBitmap(dc, bitmap.get());
         const FontSet& fonts = FontSetForDpi(static_cast<int>(dpi));
         const int saved = SaveDC(dc);
+        // Only the update region is copied to the screen, so drawing elsewhere would be wasted.
+        IntersectClipRect(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
 
         FillRectOpaque(dc, client, baseColor);
         SetBkMode(dc, TRANSPARENT);
@@ -82,7 +84,8 @@ LRESULT CardWindow::PaintCard() {
                 DrawScrollThumb(MemoScrollGeometry(), dc, baseColor, scrollbarHover || thumbDrag == 2,
                                 static_cast<int>(dpi));
             }
-        } else {
+        } else if (ps.rcPaint.bottom > TitleBarHeight(dpi)) {
+            // The tiles are the costly part; a repaint of title-bar buttons alone skips them.
             PaintShortcutList(dc);
         }
 
