@@ -25,15 +25,6 @@ bool InputDrained(HWND card) {
     return WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultHover; });
 }
 
-bool IsAbove(HWND upper, HWND lower) {
-    for (HWND w = GetWindow(lower, GW_HWNDPREV); w != nullptr; w = GetWindow(w, GW_HWNDPREV)) {
-        if (w == upper) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void KeepScreenshot(const wchar_t* name) {
     wchar_t dir[MAX_PATH] = {};
     if (GetEnvironmentVariableW(L"SORVIN_SCREENSHOT_DIR", dir, MAX_PATH) > 0) {
@@ -156,13 +147,29 @@ TEST(CardChrome, APinnedCardStaysBelowOtherWindowsWhenClicked) {
     ASSERT_NE(other, nullptr);
     SetForegroundWindow(other);
     PumpMessagesFor(100ms);
-    ASSERT_TRUE(IsAbove(other, card));
+    ASSERT_TRUE(IsAboveInZOrder(other, card));
     MouseClick(r.right - 100, r.top + 400);
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == card; }));
     PumpMessagesFor(200ms);
-    EXPECT_TRUE(IsAbove(other, card));
+    EXPECT_TRUE(IsAboveInZOrder(other, card));
     // The title-bar buttons still work: hover shows.
     EXPECT_TRUE(InputDrained(card));
-    EXPECT_TRUE(IsAbove(other, card));
+    EXPECT_TRUE(IsAboveInZOrder(other, card));
     DestroyWindow(other);
+    // The title bar is client area now, and a double click on it still renames.
+    const HWND box = OpenRenameBox(card);
+    ASSERT_NE(box, nullptr);
+    KeyPress(VK_ESCAPE);
+    EXPECT_TRUE(RenameBoxClosed(card));
+}
+
+TEST(CardChrome, RightClickOnTheTitleBarShowsNoMenu) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const POINT gap = CardTitleGap(card);
+    MouseClick(gap.x, gap.y, true);
+    ASSERT_TRUE(InputDrained(card));
+    EXPECT_FALSE(WaitUntil([&] { return !MenusOf(sorvin.Id()).empty(); }, 300ms));
 }
