@@ -288,6 +288,73 @@ HWND Sorvin::AppWindow() const {
     return windows.empty() ? nullptr : windows.front();
 }
 
+namespace {
+bool RunsUnderWine() {
+    return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+std::wstring UnixPathOf(const std::wstring& path) {
+    using Convert = char*(CDECL*)(const wchar_t*);
+    const auto convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (convert == nullptr) {
+        return {};
+    }
+    char* unix = convert(path.c_str());
+    if (unix == nullptr) {
+        return {};
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, 0, unix, -1, nullptr, 0);
+    std::wstring out(static_cast<size_t>(size > 0 ? size - 1 : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, unix, -1, out.data(), size);
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+// Wine starts Unix programs through CreateProcess as well (the program as a Z: path).
+bool RunUnix(const std::wstring& program, const std::wstring& arguments) {
+    Process process;
+    return process.Start(program, arguments, Environment{}) && process.WaitForExit(10s) &&
+           process.ExitCode() == 0;
+}
+} // namespace
+
+MappedDrive::MappedDrive(const std::wstring& folder) {
+    const DWORD used = GetLogicalDrives();
+    wchar_t letter = L'R';
+    while (letter <= L'Y' && (used & (1u << (letter - L'A'))) != 0) {
+        ++letter;
+    }
+    if (letter > L'Y') {
+        return;
+    }
+    const std::wstring name{letter, L':'};
+    if (RunsUnderWine()) {
+        wchar_t prefix[MAX_PATH] = {};
+        const DWORD length = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+        const std::wstring target = UnixPathOf(folder);
+        if (length == 0 || length >= MAX_PATH || target.empty()) {
+            return;
+        }
+        std::wstring link = std::wstring(prefix) + L"/dosdevices/" + static_cast<wchar_t>(letter + 32) + L":";
+        if (!RunUnix(L"Z:\\bin\\ln", L"-s \"" + target + L"\" \"" + link + L"\"")) {
+            return;
+        }
+        wineLink_ = link;
+    } else if (!DefineDosDeviceW(0, name.c_str(), folder.c_str())) {
+        return;
+    }
+    name_ = name;
+}
+
+MappedDrive::~MappedDrive() {
+    if (!wineLink_.empty()) {
+        RunUnix(L"Z:\\bin\\rm", L"-f \"" + wineLink_ + L"\"");
+    } else if (!name_.empty()) {
+        DefineDosDeviceW(DDD_REMOVE_DEFINITION, name_.c_str(), nullptr);
+    }
+}
+
 std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly) {
     struct Query {
         DWORD processId;
@@ -359,6 +426,46 @@ COLORREF ScreenPixel(int x, int y) {
     const COLORREF color = GetPixel(screen, x, y);
     ReleaseDC(nullptr, screen);
     return color;
+}
+
+ScreenImage CaptureScreen(const RECT& area) {
+    ScreenImage image;
+    image.area = area;
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) {
+        return image;
+    }
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bitmap != nullptr && bits != nullptr) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        if (BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY)) {
+            GdiFlush();
+            const auto* p = static_cast<const DWORD*>(bits);
+            image.pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+            for (size_t i = 0; i < image.pixels.size(); ++i) {
+                // B, G, R from the low byte up; COLORREF holds R in the low byte.
+                image.pixels[i] = RGB((p[i] >> 16) & 0xFF, (p[i] >> 8) & 0xFF, p[i] & 0xFF);
+            }
+        }
+        SelectObject(memory, old);
+    }
+    if (bitmap != nullptr) {
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return image;
 }
 
 bool SaveScreenshot(const std::wstring& path, const RECT* area) {

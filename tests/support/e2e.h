@@ -114,6 +114,22 @@ class Sorvin {
     Process process_;
 };
 
+// A drive letter mapped to a folder while the object lives, so tests can reach a drive root. Under
+// Wine the letter is a link in the prefix's dosdevices folder, seen by every process of the prefix.
+class MappedDrive {
+  public:
+    explicit MappedDrive(const std::wstring& folder);
+    ~MappedDrive();
+    MappedDrive(const MappedDrive&) = delete;
+    MappedDrive& operator=(const MappedDrive&) = delete;
+    // "R:" and the like, or empty when no letter could be mapped.
+    const std::wstring& name() const { return name_; }
+
+  private:
+    std::wstring name_;
+    std::wstring wineLink_;
+};
+
 // Every top-level window of the process with that class, in z-order.
 std::vector<HWND> TopLevelWindows(DWORD processId, const wchar_t* className, bool visibleOnly);
 std::wstring WindowText(HWND window);
@@ -127,6 +143,17 @@ std::optional<LRESULT> Send(HWND window, UINT message, WPARAM wParam = 0, LPARAM
 
 // The colour of one screen pixel.
 COLORREF ScreenPixel(int x, int y);
+// The pixels of a screen rectangle, row by row from its top left; empty when the capture failed.
+struct ScreenImage {
+    RECT area{};
+    std::vector<COLORREF> pixels;
+    // The colour at a screen point inside the area.
+    COLORREF At(int x, int y) const {
+        return pixels[static_cast<size_t>(y - area.top) * static_cast<size_t>(area.right - area.left) +
+                      static_cast<size_t>(x - area.left)];
+    }
+};
+ScreenImage CaptureScreen(const RECT& area);
 // Saves the whole screen (or a rectangle) as a 24-bit BMP; true on success.
 bool SaveScreenshot(const std::wstring& path, const RECT* area = nullptr);
 
