@@ -170,7 +170,7 @@ struct CardWindow {
     //  - Painting: PaintCard draws the title bar and then PaintShortcutList(memory DC) for the content
     //    area; the DC is already filled with baseColor and in TRANSPARENT mode.
     //  - Mouse: the card's mouse dispatch (CardChrome.cpp) keeps the title-bar buttons and hands the
-    //    content area to the pieces below: HitTestTile and ShortcutStripLiveAt for hover,
+    //    content area to the pieces below: HitTestTile and ShortcutScrollGeometry for hover,
     //    DragShortcutThumb while thumbDrag is 1, PressShortcutStrip for a press in the live strip,
     //    ClickShortcutTile otherwise, ShortcutRightButtonUp and ScrollShortcutsByWheel.
     //  - LayoutCard (WM_SIZE) calls ClampShortcutScroll; WM_DPICHANGED calls ReloadShortcutIconsForDpi
@@ -187,7 +187,6 @@ struct CardWindow {
     void EnsureTileVisible(int index);
     void SetScrollOffset(int value);
     ScrollGeometry ShortcutScrollGeometry() const;
-    bool ShortcutStripLiveAt(int x, int y) const;
     void ClampShortcutScroll();
     void ScrollShortcutsByWheel(WPARAM wParam);
     void PressShortcutStrip(int y);

@@ -51,10 +51,6 @@ ScrollGeometry CardWindow::ShortcutScrollGeometry() const {
     return tiles::StripGeometry(LayoutOf(*this));
 }
 
-bool CardWindow::ShortcutStripLiveAt(int x, int y) const {
-    return tiles::PointInLiveStrip(LayoutOf(*this), x, y);
-}
-
 void CardWindow::SetScrollOffset(int value) {
     const int clamped = tiles::ClampScrollOffset(LayoutOf(*this), value);
     if (clamped != scrollOffset) {

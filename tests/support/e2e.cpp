@@ -311,11 +311,11 @@ std::wstring UnixPathOf(const std::wstring& path) {
     return out;
 }
 
-// Wine starts Unix programs through CreateProcess as well (the program as a Z: path).
-bool RunUnix(const std::wstring& program, const std::wstring& arguments) {
+// Wine starts Unix programs through CreateProcess as well (the program as a Z: path), but hands
+// back no process handle: callers wait for the program's effect instead.
+bool StartUnix(const std::wstring& program, const std::wstring& arguments) {
     Process process;
-    return process.Start(program, arguments, Environment{}) && process.WaitForExit(10s) &&
-           process.ExitCode() == 0;
+    return process.Start(program, arguments, Environment{});
 }
 } // namespace
 
@@ -337,10 +337,13 @@ MappedDrive::MappedDrive(const std::wstring& folder) {
             return;
         }
         std::wstring link = std::wstring(prefix) + L"/dosdevices/" + static_cast<wchar_t>(letter + 32) + L":";
-        if (!RunUnix(L"Z:\\bin\\ln", L"-s \"" + target + L"\" \"" + link + L"\"")) {
+        if (!StartUnix(L"Z:\\bin\\ln", L"-s \"" + target + L"\" \"" + link + L"\"")) {
             return;
         }
         wineLink_ = link;
+        if (!WaitUntil([&] { return FileExists(name + L"\\"); })) {
+            return;
+        }
     } else if (!DefineDosDeviceW(0, name.c_str(), folder.c_str())) {
         return;
     }
@@ -349,7 +352,9 @@ MappedDrive::MappedDrive(const std::wstring& folder) {
 
 MappedDrive::~MappedDrive() {
     if (!wineLink_.empty()) {
-        RunUnix(L"Z:\\bin\\rm", L"-f \"" + wineLink_ + L"\"");
+        if (StartUnix(L"Z:\\bin\\rm", L"-f \"" + wineLink_ + L"\"") && !name_.empty()) {
+            WaitUntil([&] { return !FileExists(name_ + L"\\"); });
+        }
     } else if (!name_.empty()) {
         DefineDosDeviceW(DDD_REMOVE_DEFINITION, name_.c_str(), nullptr);
     }
