@@ -6,6 +6,7 @@
 #include "card/CardWindow.h"
 #include "e2e.h"
 #include "settings/Settings.h"
+#include "shortcuts/ShortcutIcons.h"
 
 #include <objbase.h>
 #include <shobjidl.h>
@@ -90,6 +91,25 @@ std::vector<double> ScrollFrames(CardWindow& card) {
         frames.push_back(NowMs() - start);
     }
     return frames;
+}
+
+// The generic icon of the path's type as a premultiplied bitmap, as a tile holds its icon.
+BitmapHandle GenericIconBitmap(const std::wstring& path, int size) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const MemoryDc dc(CreateCompatibleDC(nullptr));
+    {
+        const SelectedObject selected(dc.get(), bitmap.get());
+        DrawFallbackIcon(dc.get(), path, 0, 0, size);
+    }
+    return ConvertIconBitmap(std::move(bitmap));
 }
 
 void PrintFrames(const char* name, const Stats& s, const Stats& baseline) {
@@ -183,6 +203,15 @@ int wmain() {
         loaded += item.icon ? 1 : 0;
     }
 
+    // Where the factory gives no icons (Wine answers with 1 x 1 bitmaps), the bitmap frames are
+    // measured on the generic icons, drawn once into bitmaps of the same kind.
+    const bool plantedIcons = loaded == 0;
+    if (plantedIcons) {
+        for (ShortcutItem& item : card.items) {
+            item.icon = GenericIconBitmap(item.path, size);
+            item.iconSize = item.icon ? size : 0;
+        }
+    }
     const Stats withIcons = StatsOf(ScrollFrames(card));
     // An item found missing when opened keeps its bitmap under a veil until the next rebuild.
     for (ShortcutItem& item : card.items) {
@@ -205,7 +234,9 @@ int wmain() {
            "icon loading from WM_APP_REFRESH_ICONS", iconLoad, loaded,
            factoryOnly > 0 ? iconLoad / factoryOnly : 0.0, factoryOnly);
     PrintFrames("frame, empty card (baseline)", empty, empty);
-    PrintFrames("frame while scrolling, icon bitmaps", withIcons, empty);
+    PrintFrames(plantedIcons ? "frame while scrolling, icon bitmaps (generic)"
+                             : "frame while scrolling, icon bitmaps",
+                withIcons, empty);
     PrintFrames("frame while scrolling, generic icons", fallback, empty);
     PrintFrames("frame while scrolling, bitmaps under the veil", veiled, empty);
     PrintFrames("frame while scrolling, missing, generic icons", missing, empty);

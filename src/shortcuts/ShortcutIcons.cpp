@@ -86,6 +86,13 @@ BitmapHandle LoadShellIcon(const std::wstring& path, int size) {
     if (FAILED(hr) || !bitmap) {
         return {};
     }
+    // The tile draws the icon's first size x size pixels; from a smaller bitmap AlphaBlend draws
+    // nothing at all, so such a result counts as no icon and the tile shows the generic one.
+    BITMAP info{};
+    if (GetObjectW(bitmap.get(), sizeof(info), &info) == 0 || info.bmWidth != size ||
+        std::abs(info.bmHeight) != size) {
+        return {};
+    }
     return ConvertIconBitmap(std::move(bitmap));
 }
 

@@ -159,6 +159,13 @@ class ShortcutCardE2E : public ::testing::Test {
         HWND card = sorvin_.Cards().front();
         // The card is the foreground window, so real input reaches it.
         SetForegroundWindow(card);
+        // Painted: the bottom right corner of the content shows the card's colour.
+        RECT client{};
+        GetClientRect(card, &client);
+        const POINT corner = ToScreen(card, client.right - 20, client.bottom - 20);
+        if (!WaitUntil([&] { return ScreenPixel(corner.x, corner.y) == kBase; })) {
+            ADD_FAILURE() << "the card was not painted";
+        }
         return card;
     }
 
@@ -197,8 +204,10 @@ TEST_F(ShortcutCardE2E, TilesShowShellIconsAndNamesForFilesAndFolders) {
 }
 
 TEST_F(ShortcutCardE2E, DoubleClickOnAMissingItemExplainsAndDimsIt) {
-    const std::wstring file = files_.File(L"report.txt");
-    ASSERT_TRUE(MakeFile(file));
+    // A program, so that opening it once it is back shows nothing of its own.
+    const std::wstring recorder = ExeDirectory() + L"\\launch_recorder.exe";
+    const std::wstring file = files_.File(L"report.exe");
+    ASSERT_TRUE(CopyFileW(recorder.c_str(), file.c_str(), FALSE));
     const HWND card = Start({file});
     ASSERT_NE(card, nullptr);
     const COLORREF fill = Blend(kBase, kWhite, 68); // the only tile is selected
@@ -221,7 +230,7 @@ TEST_F(ShortcutCardE2E, DoubleClickOnAMissingItemExplainsAndDimsIt) {
     EXPECT_TRUE(WaitUntil([&] { return DialogsOf(sorvin_.Id()).empty(); }));
 
     // Restored, it opens again without a message and loses the veil.
-    ASSERT_TRUE(MakeFile(file));
+    ASSERT_TRUE(CopyFileW(recorder.c_str(), file.c_str(), FALSE));
     MouseDoubleClick(centre.x, centre.y);
     EXPECT_TRUE(WaitUntil([&] { return Contrast(IconOnScreen(card, 0), fill) > 0.8 * before; }));
     for (HWND d : DialogsOf(sorvin_.Id())) {

@@ -320,6 +320,7 @@ bool StartUnix(const std::wstring& program, const std::wstring& arguments) {
 } // namespace
 
 MappedDrive::MappedDrive(const std::wstring& folder) {
+    // A letter whose link points nowhere (left by an aborted run) counts as free and is replaced.
     const DWORD used = GetLogicalDrives();
     wchar_t letter = L'R';
     while (letter <= L'Y' && (used & (1u << (letter - L'A'))) != 0) {
@@ -337,7 +338,7 @@ MappedDrive::MappedDrive(const std::wstring& folder) {
             return;
         }
         std::wstring link = std::wstring(prefix) + L"/dosdevices/" + static_cast<wchar_t>(letter + 32) + L":";
-        if (!StartUnix(L"Z:\\bin\\ln", L"-s \"" + target + L"\" \"" + link + L"\"")) {
+        if (!StartUnix(L"Z:\\bin\\ln", L"-sfn \"" + target + L"\" \"" + link + L"\"")) {
             return;
         }
         wineLink_ = link;

@@ -3,13 +3,14 @@
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "settings/Settings.h"
-#include "shortcuts/ShortcutIcons.h"
 
 #include <gtest/gtest.h>
 
 #include <objbase.h>
 #include <shlobj.h>
+#include <shobjidl.h>
 
+#include <cstdlib>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -233,30 +234,85 @@ TEST_F(ShortcutCard, ArrowKeysScrollTheSelectionIntoView) {
     EXPECT_EQ(card_.scrollOffset, 0);
 }
 
-TEST_F(ShortcutCard, RefreshLoadsShellIconsForExistingItemsOnly) {
+namespace {
+// Asks the system's image factory directly whether it gives icons of the requested size. Wine's
+// answers every request with a 1 x 1 bitmap.
+bool FactoryGivesIcons(const std::wstring& path, int size) {
+    IShellItemImageFactory* factory = nullptr;
+    if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_IShellItemImageFactory,
+                                           reinterpret_cast<void**>(&factory)))) {
+        return false;
+    }
+    HBITMAP image = nullptr;
+    const HRESULT hr = factory->GetImage(SIZE{size, size}, SIIGBF_ICONONLY, &image);
+    factory->Release();
+    BITMAP info{};
+    const bool sized = SUCCEEDED(hr) && image != nullptr && GetObjectW(image, sizeof(info), &info) != 0 &&
+                       info.bmWidth == size && std::abs(info.bmHeight) == size;
+    if (image != nullptr) {
+        DeleteObject(image);
+    }
+    return sized;
+}
+
+BitmapHandle PlainIcon(int size) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = size;
+    info.bmiHeader.biHeight = -size;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    return BitmapHandle(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+}
+} // namespace
+
+TEST_F(ShortcutCard, RefreshLoadsShellIconsForFilesAndFolders) {
     const std::wstring file = folder_.File(L"plain.txt");
     const std::wstring sub = folder_.Subfolder(L"Folder");
-    Open({file, sub, folder_.Missing(L"gone.txt")});
-    card_.RefreshShortcutIcons();
+    Open({file, sub});
     const int size = MulDiv(48, static_cast<int>(card_.dpi), 96);
-    for (int i = 0; i < 2; ++i) {
-        const ShortcutItem& item = card_.items[static_cast<size_t>(i)];
-        ASSERT_TRUE(item.icon) << "no shell icon for " << std::string(item.path.begin(), item.path.end());
+    if (!FactoryGivesIcons(sub, size) || !FactoryGivesIcons(file, size)) {
+        GTEST_SKIP() << "this system's shell image factory gives no " << size << " px icons (Wine: 1 x 1)";
+    }
+    card_.RefreshShortcutIcons();
+    for (const ShortcutItem& item : card_.items) {
+        ASSERT_TRUE(item.icon);
         EXPECT_EQ(item.iconSize, size);
         DIBSECTION section{};
         ASSERT_EQ(GetObjectW(item.icon.get(), sizeof(section), &section), static_cast<int>(sizeof(section)));
         EXPECT_EQ(section.dsBm.bmBitsPixel, 32);
+        EXPECT_EQ(section.dsBm.bmWidth, size);
+        EXPECT_EQ(section.dsBm.bmHeight, size);
+        const auto* bits = static_cast<const uint32_t*>(section.dsBm.bmBits);
+        size_t visible = 0;
+        for (size_t p = 0; p < static_cast<size_t>(size) * static_cast<size_t>(size); ++p) {
+            visible += (bits[p] >> 24) != 0 ? 1 : 0;
+        }
+        EXPECT_GT(visible, static_cast<size_t>(size)) << "an icon with nothing to see";
     }
-    EXPECT_FALSE(card_.items[2].icon);
-    EXPECT_EQ(card_.items[2].iconSize, 0);
+}
 
-    // A current icon is kept; a DPI change drops them all and asks again.
-    const HBITMAP kept = card_.items[0].icon.get();
+TEST_F(ShortcutCard, RefreshKeepsCurrentIconsAndGivesMissingItemsNone) {
+    const std::wstring file = folder_.File(L"plain.txt");
+    Open({file, folder_.Missing(L"gone.txt")});
+    const int size = MulDiv(48, static_cast<int>(card_.dpi), 96);
+    card_.items[0].icon = PlainIcon(size);
+    card_.items[0].iconSize = size;
+    const HBITMAP current = card_.items[0].icon.get();
+    card_.items[1].icon = PlainIcon(size + 4); // of an earlier DPI
+    card_.items[1].iconSize = size + 4;
     card_.RefreshShortcutIcons();
-    EXPECT_EQ(card_.items[0].icon.get(), kept);
+    EXPECT_EQ(card_.items[0].icon.get(), current);
+    EXPECT_FALSE(card_.items[1].icon);
+    EXPECT_EQ(card_.items[1].iconSize, 0);
+
+    // A DPI change drops every icon and asks again through the posted message.
     while (RefreshPosted()) {
     }
     card_.ReloadShortcutIconsForDpi();
     EXPECT_FALSE(card_.items[0].icon);
+    EXPECT_EQ(card_.items[0].iconSize, 0);
     EXPECT_TRUE(RefreshPosted());
 }
