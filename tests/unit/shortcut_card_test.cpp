@@ -316,3 +316,43 @@ TEST_F(ShortcutCard, RefreshKeepsCurrentIconsAndGivesMissingItemsNone) {
     EXPECT_EQ(card_.items[0].iconSize, 0);
     EXPECT_TRUE(RefreshPosted());
 }
+
+TEST_F(ShortcutCard, ScrollStripPagesAndDragsThroughTheCardsMouseHandling) {
+    std::vector<std::wstring> pins;
+    for (int i = 0; i < 60; ++i) {
+        pins.push_back(L"C:\\nowhere\\item" + std::to_wstring(i) + L".txt");
+    }
+    Open(pins);
+    SetWindowPos(card_.window, nullptr, 0, 0, 520, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    const ScrollGeometry strip = card_.ShortcutScrollGeometry();
+    ASSERT_TRUE(IsScrollLive(strip));
+    const int x = strip.track.right - 3;
+    const RECT thumb = ThumbRect(strip, static_cast<int>(card_.dpi));
+    const int page = (strip.track.bottom - strip.track.top) - MulDiv(40, static_cast<int>(card_.dpi), 96);
+
+    // Below the thumb: one page down; the tiles under the strip are not clicked.
+    const int selected = card_.selectedIndex;
+    SendMessageW(card_.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, thumb.bottom + 5));
+    SendMessageW(card_.window, WM_LBUTTONUP, 0, MAKELPARAM(x, thumb.bottom + 5));
+    EXPECT_EQ(card_.scrollOffset, page);
+    EXPECT_EQ(card_.selectedIndex, selected);
+
+    // On the thumb: a drag that follows the pointer until the button is released.
+    const RECT moved = ThumbRect(card_.ShortcutScrollGeometry(), static_cast<int>(card_.dpi));
+    const int y = (moved.top + moved.bottom) / 2;
+    SendMessageW(card_.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    EXPECT_EQ(card_.thumbDrag, 1);
+    SendMessageW(card_.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 10));
+    const ScrollGeometry during = card_.ShortcutScrollGeometry();
+    EXPECT_EQ(card_.scrollOffset,
+              page + static_cast<int>(ThumbDragDelta(during, 10, static_cast<int>(card_.dpi))));
+    SendMessageW(card_.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 5000));
+    EXPECT_EQ(card_.scrollOffset, card_.MaxScrollOffset());
+    SendMessageW(card_.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y + 5000));
+    EXPECT_EQ(card_.thumbDrag, 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    SendMessageW(card_.window, WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
+    EXPECT_EQ(card_.scrollOffset, card_.MaxScrollOffset()); // no longer dragging
+    EXPECT_TRUE(card_.scrollbarHover);
+    EXPECT_EQ(card_.hoverIndex, -1);
+}
