@@ -318,6 +318,38 @@ TEST_F(ShortcutCardE2E, UnpinFromTheItemMenuRemovesEveryLetterCaseVariant) {
     EXPECT_TRUE(DialogsOf(sorvin_.Id()).empty());
 }
 
+TEST_F(ShortcutCardE2E, AppsKeyOpensTheItemMenuAtTheSelectedTile) {
+    const std::wstring first = files_.File(L"first.txt");
+    const std::wstring second = files_.File(L"second.txt");
+    ASSERT_TRUE(MakeFile(first));
+    ASSERT_TRUE(MakeFile(second));
+    const HWND card = Start({first, second});
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(DeleteFileW(second.c_str()));
+
+    KeyPress(VK_RIGHT);
+    KeyPress(VK_APPS);
+    std::vector<HWND> menus;
+    ASSERT_TRUE(WaitUntil([&] {
+        menus = sorvin_.Windows(L"#32768");
+        return !menus.empty();
+    })) << "no item menu";
+    const RECT tile = TileInFirstRow(1);
+    const POINT corner = ToScreen(card, tile.left + 20, tile.top + 20);
+    const RECT menu = WindowRectOf(menus.front());
+    EXPECT_EQ(menu.left, corner.x);
+    EXPECT_EQ(menu.top, corner.y);
+
+    // "フォルダを開く" on an item that is gone says so with its path.
+    KeyPress(VK_DOWN);
+    KeyPress(VK_RETURN);
+    const HWND dialog = WaitForDialog(sorvin_);
+    ASSERT_NE(dialog, nullptr) << "no message box";
+    EXPECT_EQ(DialogStaticText(dialog), L"見つかりません。\n" + second);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil([&] { return DialogsOf(sorvin_.Id()).empty(); }));
+}
+
 TEST_F(ShortcutCardE2E, EmptyCardShowsTheHintCentredBelowTheTitleBar) {
     const HWND card = Start({});
     ASSERT_NE(card, nullptr);
