@@ -167,6 +167,9 @@ LRESULT CardWindow::OnCreate() {
     ApplyAlpha();
     ApplyCaptureExclusion();
     LayoutCard();
+    if (IsTextCard()) {
+        LoadMemoText();
+    }
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr UINT WM_APP_REFRESH_ICONS = WM_APP + 2;
@@ -49,7 +50,9 @@ struct CardWindow {
     bool linesStale = true;
     std::vector<std::wstring> allLines;
     std::vector<std::wstring> foldedLines;
-    std::vector<std::wstring> filteredLines;
+    // The matching lines, as views into allLines: a keystroke that matches most of a long memo then
+    // costs one search per line and no copies. allLines changes only where filteredLines is rebuilt.
+    std::vector<std::wstring_view> filteredLines;
     int memoFirstLine = -1;
     int memoLineCount = -1;
     int memoPageLines = -1;
@@ -136,8 +139,10 @@ struct CardWindow {
 
     // Text memo and line list (MemoPanel.cpp, MemoInput.cpp, LineCommands.cpp).
     // How the rest of the card reaches them:
-    //  - WM_CREATE of a text card calls CreateMemoPanel; the card's layout (WM_SIZE, WM_DPICHANGED)
-    //    calls LayoutMemoPanel.
+    //  - WM_CREATE of a text card calls CreateMemoPanel, and LoadMemoText last, once the memo has its
+    //    colours, fonts and size: the rich edit wraps and formats the text as it goes in, and doing
+    //    that again for a long memo costs seconds. The card's layout (WM_SIZE, WM_DPICHANGED) calls
+    //    LayoutMemoPanel.
     //  - Painting draws DrawScrollThumb(MemoScrollGeometry(), ...) while the memo is visible; the
     //    card's mouse handling calls MemoStripClick on a press in the live strip and MemoStripDrag
     //    while thumbDrag is 2.
@@ -145,6 +150,7 @@ struct CardWindow {
     //  - Colours and fonts reach the line list through SetLineListStyle (LineListView.h).
     //  - WM_COMMAND, WM_TIMER, WM_CONTEXTMENU and WM_APP_LINE_COMMAND of the card come here.
     void CreateMemoPanel();
+    void LoadMemoText();
     void LayoutMemoPanel();
     std::wstring GetMemoText(bool crlf) const;
     void FlushMemo();

@@ -37,7 +37,7 @@ void CardWindow::CopySelectedLine() {
     if (i < 0 || static_cast<size_t>(i) >= filteredLines.size()) {
         return;
     }
-    const std::wstring& line = filteredLines[static_cast<size_t>(i)];
+    const std::wstring_view line = filteredLines[static_cast<size_t>(i)];
     if (!line.empty()) {
         CopyTextToClipboard(window, line);
     }

@@ -45,28 +45,19 @@ void FoldLines(const std::vector<std::wstring>& lines, std::vector<std::wstring>
 }
 
 void FilterLines(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& folded,
-                 std::wstring_view foldedFilter, std::vector<std::wstring>& matches) {
-    // The strings already in `matches` are overwritten in place, so a keystroke that keeps most
-    // matches reuses their buffers instead of allocating every line again.
-    size_t count = 0;
+                 std::wstring_view foldedFilter, std::vector<std::wstring_view>& matches) {
+    matches.clear();
     const size_t n = std::min(lines.size(), folded.size());
     for (size_t i = 0; i < n; ++i) {
-        const std::wstring& line = lines[i];
+        // Folding keeps an empty line empty, so the scan reads the folded lines alone.
         const std::wstring_view key = folded[i];
-        if (line.empty() || key.size() < foldedFilter.size()) {
+        if (key.empty() || key.size() < foldedFilter.size()) {
             continue;
         }
-        if (key.find(foldedFilter) == std::wstring_view::npos) {
-            continue;
+        if (key.find(foldedFilter) != std::wstring_view::npos) {
+            matches.emplace_back(lines[i]);
         }
-        if (count < matches.size()) {
-            matches[count].assign(line);
-        } else {
-            matches.push_back(line);
-        }
-        ++count;
     }
-    matches.resize(count);
 }
 
 TextSpan LineSpanAt(std::wstring_view text, std::ptrdiff_t index) {

@@ -15,9 +15,9 @@ void SplitLines(std::wstring_view text, std::vector<std::wstring>& lines);
 // ToLowerInvariant of every line, same count and order. `folded` is replaced.
 void FoldLines(const std::vector<std::wstring>& lines, std::vector<std::wstring>& folded);
 // Every non-empty line whose folded form contains `foldedFilter`, compared code unit by code unit,
-// copied in its own letter case into `matches` (replaced), in text order.
+// in its own letter case and in text order, into `matches` (replaced). The views point into `lines`.
 void FilterLines(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& folded,
-                 std::wstring_view foldedFilter, std::vector<std::wstring>& matches);
+                 std::wstring_view foldedFilter, std::vector<std::wstring_view>& matches);
 
 // The line of `text` around character index `index` (clamped to the text), without its break:
 // [start, end).

@@ -54,7 +54,7 @@ HWND CreateLineList(HWND parent) {
                            parent, nullptr, AppInstance(), nullptr);
 }
 
-void SetLineListItems(HWND list, const std::vector<std::wstring>& lines) {
+void SetLineListItems(HWND list, const std::vector<std::wstring_view>& lines) {
     LineListView* state = StateOf(list);
     if (state == nullptr) {
         return;
@@ -245,9 +245,9 @@ void LineListView::Paint() {
             } else if (i == hover) {
                 FillRectOpaque(dc.get(), row, BlendColor(backColor, kWhite, 34));
             }
-            const std::wstring& line = (*lines)[static_cast<size_t>(i)];
+            const std::wstring_view line = (*lines)[static_cast<size_t>(i)];
             RECT text{textLeft, row.top, textRight, row.bottom};
-            DrawTextW(dc.get(), line.c_str(), static_cast<int>(line.size()), &text,
+            DrawTextW(dc.get(), line.data(), static_cast<int>(line.size()), &text,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_EXPANDTABS | DT_END_ELLIPSIS);
         }
         DrawScrollThumb(Geometry(), dc.get(), backColor, thumbHover || thumbDragging, d);

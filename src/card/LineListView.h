@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // wParam of WM_APP_LINE_COMMAND (lParam 0), sent to the list's parent.
@@ -20,7 +21,7 @@ enum LineCommand : WPARAM {
 // The state of one control, owned by its window from WM_NCCREATE to WM_NCDESTROY.
 struct LineListView {
     HWND listWindow = nullptr;
-    const std::vector<std::wstring>* lines = nullptr; // the card's filteredLines, not owned
+    const std::vector<std::wstring_view>* lines = nullptr; // the card's filteredLines, not owned
     int selected = -1;
     int hover = -1;
     int scrollY = 0;
@@ -60,7 +61,7 @@ void RegisterLineListClass();
 // Hidden, at (0, 0), 10 x 10, with no control id.
 HWND CreateLineList(HWND parent);
 // Shows `lines` (kept by pointer); the first line is selected and the list scrolled to the top.
-void SetLineListItems(HWND list, const std::vector<std::wstring>& lines);
+void SetLineListItems(HWND list, const std::vector<std::wstring_view>& lines);
 void SetLineListStyle(HWND list, HFONT font, COLORREF back, COLORREF text);
 // The selected row, or -1.
 int GetLineListSelection(HWND list);

@@ -92,21 +92,29 @@ void CardWindow::CreateMemoPanel() {
     if (memoEdit != nullptr) {
         SendMessageW(memoEdit, WM_SETFONT,
                      reinterpret_cast<WPARAM>(FontSetForDpi(static_cast<int>(dpi)).memoFont), FALSE);
-        suppressChange = true;
-        SETTEXTEX set{ST_DEFAULT, kUnicodeCodePage};
-        SendMessageW(memoEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
-                     reinterpret_cast<LPARAM>(record->textContent.c_str()));
-        // The loaded text is where undo stops.
-        SendMessageW(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
-        // A card opens at the start of its memo. Some rich-edit versions leave the caret after the
-        // loaded text, and the still tiny control then scrolls past it, so the memo looked empty.
-        CHARRANGE start{0, 0};
-        SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
-        SendMessageW(memoEdit, EM_SCROLLCARET, 0, 0);
-        suppressChange = false;
-        SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
     }
     linesStale = true;
+}
+
+void CardWindow::LoadMemoText() {
+    if (memoEdit == nullptr) {
+        return;
+    }
+    suppressChange = true;
+    SETTEXTEX set{ST_DEFAULT, kUnicodeCodePage};
+    SendMessageW(memoEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
+                 reinterpret_cast<LPARAM>(record->textContent.c_str()));
+    // The loaded text is where undo stops.
+    SendMessageW(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
+    // A card opens at the start of its memo; the control may leave the caret after the loaded text.
+    CHARRANGE start{0, 0};
+    SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
+    SendMessageW(memoEdit, EM_SCROLLCARET, 0, 0);
+    suppressChange = false;
+    SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    linesStale = true;
+    memoFirstLine = -1;
+    UpdateMemoScrollState();
 }
 
 void CardWindow::LayoutMemoPanel() {

@@ -205,4 +205,99 @@ inline std::optional<POINT> MemoCharPoint(HWND memo, int index) {
     return p;
 }
 
+// The popup menu of the process, once it shows.
+inline HWND OpenMenu(const Sorvin& sorvin) {
+    HWND menu = nullptr;
+    WaitUntil(
+        [&] {
+            const auto menus = sorvin.Windows(L"#32768");
+            menu = menus.empty() ? nullptr : menus.front();
+            return menu != nullptr;
+        },
+        5s);
+    return menu;
+}
+
+// The text rows of a popup menu, top to bottom, in screen coordinates, each read as enabled (dark
+// text) or greyed (grey text only). Separators are too thin to count as rows.
+struct MenuRow {
+    POINT centre{};
+    bool enabled = false;
+};
+
+inline std::vector<MenuRow> MenuRows(HWND menu) {
+    const RECT r = WindowRectOf(menu);
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    std::vector<MenuRow> rows;
+    if (width <= 0 || height <= 0) {
+        return rows;
+    }
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const auto* pixels = static_cast<const DWORD*>(bits);
+    int bandStart = -1;
+    int dark = 0;
+    int grey = 0;
+    const auto closeBand = [&](int y) {
+        if (bandStart >= 0 && y - bandStart >= 5) {
+            rows.push_back(MenuRow{POINT{(r.left + r.right) / 2, r.top + (bandStart + y) / 2}, dark > 3});
+        }
+        bandStart = -1;
+        dark = 0;
+        grey = 0;
+    };
+    for (int y = 0; y < height; ++y) {
+        int rowDark = 0;
+        int rowGrey = 0;
+        // Leave out the frame at both sides.
+        for (int x = 4; x < width - 4; ++x) {
+            const DWORD p = pixels[y * width + x];
+            const int b = p & 0xFF;
+            const int g = (p >> 8) & 0xFF;
+            const int red = (p >> 16) & 0xFF;
+            const int sum = red + g + b;
+            if (sum < 150) {
+                ++rowDark;
+            } else if (sum < 480 && std::abs(red - g) < 24 && std::abs(g - b) < 24) {
+                ++rowGrey;
+            }
+        }
+        if (rowDark + rowGrey == 0) {
+            closeBand(y);
+            continue;
+        }
+        if (bandStart < 0) {
+            bandStart = y;
+        }
+        dark += rowDark;
+        grey += rowGrey;
+    }
+    closeBand(height);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return rows;
+}
+
+inline std::vector<bool> MenuItemStates(HWND menu) {
+    std::vector<bool> states;
+    for (const MenuRow& row : MenuRows(menu)) {
+        states.push_back(row.enabled);
+    }
+    return states;
+}
+
 } // namespace text_e2e

@@ -245,93 +245,9 @@ TEST(TextCard, DoubleClickSelectsTheLineWithoutItsBreak) {
     })) << "an empty line selects nothing";
 }
 
-namespace {
-// The popup menu of the process, once it shows.
-HWND OpenMenu(const Sorvin& sorvin) {
-    HWND menu = nullptr;
-    WaitUntil(
-        [&] {
-            const auto menus = sorvin.Windows(L"#32768");
-            menu = menus.empty() ? nullptr : menus.front();
-            return menu != nullptr;
-        },
-        5s);
-    return menu;
-}
-
-// The text rows of a menu, top to bottom, each read as enabled (dark text) or greyed (grey text
-// only). Separators are too thin to count as rows.
-std::vector<bool> MenuItemStates(HWND menu) {
-    const RECT r = WindowRectOf(menu);
-    const int width = r.right - r.left;
-    const int height = r.bottom - r.top;
-    std::vector<bool> states;
-    if (width <= 0 || height <= 0) {
-        return states;
-    }
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const auto* pixels = static_cast<const DWORD*>(bits);
-    int bandStart = -1;
-    int dark = 0;
-    int grey = 0;
-    const auto closeBand = [&](int y) {
-        if (bandStart >= 0 && y - bandStart >= 5) {
-            states.push_back(dark > 3);
-        }
-        bandStart = -1;
-        dark = 0;
-        grey = 0;
-    };
-    for (int y = 0; y < height; ++y) {
-        int rowDark = 0;
-        int rowGrey = 0;
-        // Leave out the frame at both sides.
-        for (int x = 4; x < width - 4; ++x) {
-            const DWORD p = pixels[y * width + x];
-            const int b = p & 0xFF;
-            const int g = (p >> 8) & 0xFF;
-            const int red = (p >> 16) & 0xFF;
-            const int sum = red + g + b;
-            if (sum < 150) {
-                ++rowDark;
-            } else if (sum < 480 && std::abs(red - g) < 24 && std::abs(g - b) < 24) {
-                ++rowGrey;
-            }
-        }
-        if (rowDark + rowGrey == 0) {
-            closeBand(y);
-            continue;
-        }
-        if (bandStart < 0) {
-            bandStart = y;
-        }
-        dark += rowDark;
-        grey += rowGrey;
-    }
-    closeBand(height);
-    SelectObject(memory, old);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    return states;
-}
-} // namespace
-
-TEST(TextCard, UndoIsGreyedRightAfterTheCardOpens) {
+TEST(TextCard, MemoMenuGreysWhatCannotBeDoneAndCopiesTheWholeText) {
     TextCardSession s;
-    ASSERT_TRUE(s.Start(L"loaded text"));
+    ASSERT_TRUE(s.Start(L"loaded\r\ntext"));
     const TextCard& c = s.card;
     ASSERT_TRUE(FocusMemo(c));
     EXPECT_EQ(Send(c.memo, EM_CANUNDO), std::optional<LRESULT>(0));
@@ -344,12 +260,16 @@ TEST(TextCard, UndoIsGreyedRightAfterTheCardOpens) {
     HWND menu = OpenMenu(s.sorvin);
     ASSERT_NE(menu, nullptr);
     MouseMoveTo(5, 5); // off the menu, so no item is highlighted
-    // 全文をコピー, then 元に戻す, 切り取り, コピー and 貼り付け greyed, then すべて選択.
+    // 全文をコピー, then 元に戻す (right after opening), 切り取り, コピー (no selection) and 貼り付け
+    // (empty clipboard) greyed, then すべて選択.
     const std::vector<bool> fresh{true, false, false, false, false, true};
-    EXPECT_TRUE(WaitUntil([&] { return MenuItemStates(menu) == fresh; }, 5s))
+    ASSERT_TRUE(WaitUntil([&] { return MenuItemStates(menu) == fresh; }, 5s))
         << ::testing::PrintToString(MenuItemStates(menu));
-    KeyPress(VK_ESCAPE);
+    // 全文をコピー copies the whole memo with CR LF although nothing is selected.
+    const POINT copyAll = MenuRows(menu).front().centre;
+    MouseClick(copyAll.x, copyAll.y);
     ASSERT_TRUE(WaitUntil([&] { return s.sorvin.Windows(L"#32768").empty(); }, 5s));
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == std::optional<std::wstring>(L"loaded\r\ntext"); }));
 
     // After an edit, with a selection and text on the clipboard, every item is available.
     ASSERT_TRUE(FocusMemo(c));
@@ -365,6 +285,70 @@ TEST(TextCard, UndoIsGreyedRightAfterTheCardOpens) {
     EXPECT_TRUE(WaitUntil([&] { return MenuItemStates(menu) == edited; }, 5s))
         << ::testing::PrintToString(MenuItemStates(menu));
     KeyPress(VK_ESCAPE);
+}
+
+TEST(TextCard, ListRowsAreCopiedByDoubleClickAndByTheirMenu) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L"Apple\r\nbanana\r\n\r\nPINEAPPLE"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    KeyPress('F', true);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.filter; }));
+    TypeText(L"app");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(c.list) && WindowText(c.filter) == L"app"; }));
+
+    // The selected first row shows where the rows are: its highlight ends where the second row starts.
+    const RECT list = WindowRectOf(c.list);
+    const COLORREF selected = BlendColor(RGB(51, 50, 88), RGB(255, 255, 255), 68);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(list.left + 4, list.top + 4) == selected; }));
+    int rowBottom = list.top + 4;
+    while (rowBottom < list.bottom && ScreenPixel(list.left + 4, rowBottom) == selected) {
+        ++rowBottom;
+    }
+    const int rowHeight = rowBottom - (list.top + 2);
+    ASSERT_GT(rowHeight, 8);
+
+    ASSERT_TRUE(SetClipboard(L"nothing yet"));
+    MouseDoubleClick(list.left + 40, rowBottom + rowHeight / 2);
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == std::optional<std::wstring>(L"PINEAPPLE"); }));
+    EXPECT_EQ(FocusOf(c.card), c.list);
+
+    Sleep(600); // past the double-click time
+    MouseClick(list.left + 40, list.top + 2 + rowHeight / 2, true);
+    HWND menu = OpenMenu(s.sorvin);
+    ASSERT_NE(menu, nullptr);
+    MouseMoveTo(5, 5);
+    ASSERT_TRUE(WaitUntil([&] { return MenuItemStates(menu) == std::vector<bool>{true}; }, 5s));
+    const POINT copyLine = MenuRows(menu).front().centre;
+    MouseClick(copyLine.x, copyLine.y);
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == std::optional<std::wstring>(L"Apple"); }));
+}
+
+TEST(TextCard, HidingTheCardSavesAPendingEdit) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L""));
+    ASSERT_TRUE(FocusMemo(s.card));
+    const std::wstring path = s.sorvin.SettingsPath();
+    const FileStamp before = StampOf(path);
+    TypeText(L"kept");
+    ASSERT_TRUE(TextBecomes(s.card.memo, L"kept"));
+    // Under Wine without a window manager, hiding a window stalls for about two seconds, so the memo
+    // timer has long expired when the card is gone; only the saved text can be checked here.
+    PostMessageW(s.card.card, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !(StampOf(path) == before); }, 10s, 5ms));
+    EXPECT_EQ(SavedText(path), std::optional<std::wstring>(L"kept"));
+    EXPECT_FALSE(IsWindowVisible(s.card.card));
+}
+
+TEST(TextCard, ExitRightAfterTypingKeepsTheEdit) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L"first\r\n"));
+    ASSERT_TRUE(FocusMemo(s.card));
+    KeyPress(VK_END, true);
+    TypeText(L"second");
+    ASSERT_TRUE(TextBecomes(s.card.memo, L"first\rsecond"));
+    ASSERT_TRUE(s.sorvin.Exit());
+    EXPECT_EQ(SavedText(s.sorvin.SettingsPath()), std::optional<std::wstring>(L"first\r\nsecond"));
 }
 
 TEST(TextCard, MemoThumbDragsAndPages) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Lines = std::vector<std::wstring>;
 
 TEST(SplitLines, EveryKindOfBreakEndsALine) {
@@ -42,9 +44,16 @@ namespace {
 Lines Filter(const Lines& lines, const std::wstring& filter) {
     Lines folded;
     FoldLines(lines, folded);
-    Lines matches{L"left over", L"from before", L"the last rebuild", L"x", L"y"};
+    std::vector<std::wstring_view> matches{L"left over", L"from before", L"the last rebuild"};
     FilterLines(lines, folded, ToLowerInvariant(filter), matches);
-    return matches;
+    for (std::wstring_view match : matches) {
+        // Every match is a view of the memo line itself, not of a copy.
+        const bool ownLine = std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
+            return line.data() == match.data();
+        });
+        EXPECT_TRUE(ownLine);
+    }
+    return Lines(matches.begin(), matches.end());
 }
 } // namespace
 

@@ -1,0 +1,295 @@
+// A text card with a memo of 200,000 lines (about 10 MB as UTF-8), measured in this process on a
+// real card window: one filter keystroke against the floor of one substring scan over the folded
+// lines, the split and fold after a memo change, and the road from timer 1 to settings.json.
+// Prints medians and ratios.
+#include "e2e.h"
+
+#include "app/AppShell.h"
+#include "card/CardWindow.h"
+#include "card/LineFilter.h"
+#include "card/LineListView.h"
+#include "settings/CardRecord.h"
+#include "settings/Settings.h"
+#include "settings/TextConvert.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <cwchar>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+double NowMs() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) {
+        return 0;
+    }
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double MedianOf(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        prepare();
+        const double start = NowMs();
+        work();
+        samples.push_back(NowMs() - start);
+    }
+    return Median(samples);
+}
+
+// Lines of words in mixed case, some Japanese, a few empty lines; about 50 characters a line.
+std::wstring MakeMemo(int lines) {
+    static const wchar_t* const words[] = {
+        L"Apple", L"banana", L"PINEAPPLE", L"cherry",  L"Date",   L"elder",  L"Fig",        L"grape",
+        L"kiwi",  L"LEMON",  L"mango",     L"Nectar",  L"orange", L"papaya", L"Quince",     L"raspberry",
+        L"straw", L"tomato", L"ugli",      L"vanilla", L"water",  L"xigua",  L"yam",        L"zucchini",
+        L"メモ",  L"買い物", L"東京",      L"会議",    L"todo:",  L"#42",    L"2024-05-01", L"-",
+    };
+    constexpr unsigned wordCount = sizeof(words) / sizeof(words[0]);
+    unsigned state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    std::wstring text;
+    text.reserve(static_cast<size_t>(lines) * 52);
+    for (int i = 0; i < lines; ++i) {
+        if (next() % 50 != 0) {
+            size_t start = text.size();
+            while (text.size() - start < 44) {
+                text += words[next() % wordCount];
+                text += L' ';
+            }
+            text += std::to_wstring(i);
+        }
+        if (i + 1 < lines) {
+            text += L"\r\n";
+        }
+    }
+    return text;
+}
+
+size_t FloorScan(const std::vector<std::wstring>& folded, std::wstring_view key) {
+    size_t count = 0;
+    for (const std::wstring& line : folded) {
+        if (std::wstring_view(line).find(key) != std::wstring_view::npos) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 9;
+    const int lineCount = argc > 2 ? std::max(1, _wtoi(argv[2])) : 200000;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+
+    TempDir temp;
+    SetEnvironmentVariableW(L"SORVIN_DATA_DIR", temp.path().c_str());
+    ResolveDataDirectory();
+    SetAppInstance(GetModuleHandleW(nullptr));
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    RegisterCardWindowClass();
+    RegisterLineListClass();
+
+    const std::wstring memo = MakeMemo(lineCount);
+    auto fresh = NewCardRecord();
+    fresh->windowId = NewCardId();
+    fresh->kind = CardKind::Text;
+    // Wine's rich edit takes minutes to take 10 MB in one EM_SETTEXTEX (its cost grows faster than the
+    // text), so unless asked to, the card starts empty and the memo goes in a block of lines at a time;
+    // the control ends in the same state.
+    const bool loadAtOnce = argc > 3 && wcscmp(argv[3], L"--load-at-once") == 0;
+    if (loadAtOnce) {
+        fresh->textContent = memo;
+    }
+    CardRecord* record = AddRecord(std::move(fresh));
+    CancelScheduledSave();
+
+    const double createStart = NowMs();
+    CardWindow* card = CreateCardWindow(record);
+    if (card == nullptr || card->memoEdit == nullptr) {
+        printf("no text card window\n");
+        return 1;
+    }
+    if (!loadAtOnce) {
+        card->suppressChange = true;
+        for (size_t start = 0; start < memo.size();) {
+            size_t end = memo.find(L'\n', std::min(memo.size(), start + 65536));
+            end = end == std::wstring::npos ? memo.size() : end + 1;
+            const std::wstring block = memo.substr(start, end - start);
+            CHARRANGE atEnd{-1, -1};
+            SendMessageW(card->memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&atEnd));
+            SendMessageW(card->memoEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
+            start = end;
+        }
+        SendMessageW(card->memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
+        card->suppressChange = false;
+        record->textContent = memo;
+    }
+    card->ShowNoActivate();
+    Pump();
+    const double createMs = NowMs() - createStart;
+    const std::wstring crlf = card->GetMemoText(true);
+    printf(
+        "memo: %d lines, %zu characters, %.1f MB as UTF-8; card created, filled and shown in %.0f ms (%s)\n",
+        lineCount, crlf.size(), WideToUtf8(crlf).size() / 1e6, createMs,
+        loadAtOnce ? "loaded at once" : "filled in blocks");
+    if (crlf != memo) {
+        printf("the memo does not read back as written\n");
+        return 1;
+    }
+
+    // Split and fold after a memo change: the first filter keystroke after an edit pays for it.
+    const double splitFoldPure = MedianOf(
+        runs, [] {},
+        [&] {
+            SplitLines(card->GetMemoText(false), card->allLines);
+            FoldLines(card->allLines, card->foldedLines);
+        });
+    const double readMs = MedianOf(
+        runs, [] {}, [&] { (void)card->GetMemoText(false); });
+    const double staleKeystroke = MedianOf(
+        runs,
+        [&] {
+            SetWindowTextW(card->filterEdit, L"");
+            card->linesStale = true;
+        },
+        [&] { SetWindowTextW(card->filterEdit, L"p"); });
+    printf("\nafter a memo change (first filter keystroke, lines stale): %.1f ms\n", staleKeystroke);
+    printf("  of which reading the memo text %.1f ms, split and fold %.1f ms (reading included)\n", readMs,
+           splitFoldPure);
+
+    // One filter keystroke with fresh lines, against one substring scan over the folded lines.
+    struct Step {
+        const wchar_t* before;
+        const wchar_t* typed;
+    } steps[] = {
+        {L"", L"a"},          {L"a", L"ap"},
+        {L"pin", L"pine"},    {L"pineappl", L"pineapple"},
+        {L"買い", L"買い物"}, {L"2024-05-0", L"2024-05-01 "},
+        {L"qqq", L"qqqq"},
+    };
+    // The three measurements of a step take turns, so a busy machine disturbs them alike.
+    printf("\none filter keystroke (lines not stale), medians of %d:\n", runs);
+    printf("  %-14s %8s %9s %10s %6s %10s %6s\n", "filter", "matches", "floor ms", "filter ms", "ratio",
+           "key ms", "ratio");
+    std::vector<std::wstring_view> scratch;
+    bool keyOk = true;
+    for (const Step& step : steps) {
+        const std::wstring key = ToLowerInvariant(step.typed);
+        size_t floorMatches = 0;
+        std::vector<double> floors;
+        std::vector<double> filters;
+        std::vector<double> keys;
+        for (int i = 0; i < runs; ++i) {
+            double start = NowMs();
+            floorMatches = FloorScan(card->foldedLines, key);
+            floors.push_back(NowMs() - start);
+
+            start = NowMs();
+            FilterLines(card->allLines, card->foldedLines, ToLowerInvariant(step.typed), scratch);
+            filters.push_back(NowMs() - start);
+
+            SetWindowTextW(card->filterEdit, step.before);
+            Pump();
+            start = NowMs();
+            SetWindowTextW(card->filterEdit, step.typed); // the filter box reports the change at once
+            keys.push_back(NowMs() - start);
+            Pump();
+        }
+        const double floorMs = Median(floors);
+        const double filterMs = Median(filters);
+        const double keyMs = Median(keys);
+        const double ratio = floorMs > 0 ? keyMs / floorMs : 0;
+        const bool met = ratio <= 1.5 && keyMs < 30;
+        keyOk = keyOk && met;
+        char label[64];
+        WideCharToMultiByte(CP_UTF8, 0, step.typed, -1, label, sizeof(label), nullptr, nullptr);
+        printf("  %-14s %8zu %9.2f %10.2f %5.2fx %10.2f %5.2fx%s%s\n", label, card->filteredLines.size(),
+               floorMs, filterMs, floorMs > 0 ? filterMs / floorMs : 0, keyMs, ratio,
+               met ? "" : "  (goal missed)",
+               floorMatches == card->filteredLines.size() ? "" : "  (counts differ: empty lines)");
+    }
+    printf("  (the first filter also hides the memo and shows the list)\n");
+    SetWindowTextW(card->filterEdit, L"");
+    Pump();
+
+    // Timer 1 to settings.json: the memo copied into the record, then the whole file written.
+    const std::wstring path = SettingsPath();
+    const auto touch = [&] {
+        CHARRANGE end{-1, -1};
+        SendMessageW(card->memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        SendMessageW(card->memoEdit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x"));
+    };
+    double flushMs = 0;
+    double saveMs = 0;
+    {
+        std::vector<double> flushes;
+        std::vector<double> saves;
+        for (int i = 0; i < runs; ++i) {
+            touch();
+            const double start = NowMs();
+            card->FlushMemo(); // what timer 1 does
+            const double flushed = NowMs();
+            SaveSettings(); // what the deferred save does 400 ms later
+            const double saved = NowMs();
+            flushes.push_back(flushed - start);
+            saves.push_back(saved - flushed);
+        }
+        flushMs = Median(flushes);
+        saveMs = Median(saves);
+    }
+    const auto bytes = ReadFileBytes(path);
+    printf("\ntimer 1 to settings.json written (%.1f MB file), medians of %d:\n",
+           bytes ? bytes->size() / 1e6 : 0.0, runs);
+    printf("  FlushMemo (memo text into the record) %.1f ms + SaveSettings %.1f ms = %.1f ms of work\n",
+           flushMs, saveMs, flushMs + saveMs);
+
+    // The same road through the real timers: 500 ms, then 400 ms, then the work.
+    std::vector<double> roads;
+    for (int i = 0; i < std::min(runs, 3); ++i) {
+        const FileStamp before = StampOf(path);
+        touch();
+        const double start = NowMs();
+        while (StampOf(path) == before && NowMs() - start < 10000) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            Pump();
+        }
+        roads.push_back(NowMs() - start);
+    }
+    printf("  through the real timers, change to file: %.0f ms (900 ms of it are the two delays)\n",
+           Median(roads));
+    const bool flushOk = flushMs + saveMs < 150;
+    printf("\ngoals: keystroke <= 1.5x floor and < 30 ms: %s; timer 1 to file < 150 ms of work: %s\n",
+           keyOk ? "met" : "MISSED", flushOk ? "met" : "MISSED");
+
+    card->DetachWindow();
+    card->DestroyCardWindow();
+    return 0;
+}
