@@ -7,6 +7,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <initializer_list>
+
 namespace {
 // The tooltip's sizing message passes a TOOLINFOW naming one tool of the card.
 TOOLINFOW ToolFor(HWND card, int index) {

@@ -79,6 +79,11 @@ void CardWindow::CommitTitleEdit(bool save) {
     if (committingTitle || titleEdit == nullptr) {
         return;
     }
+    if (window == nullptr) {
+        // The card is being put away (deleted or at exit) and the box goes with it: nothing to apply.
+        titleEdit = nullptr;
+        return;
+    }
     committingTitle = true;
     std::wstring title = TrimWhitespace(ReadWindowText(titleEdit));
     HWND box = titleEdit;
