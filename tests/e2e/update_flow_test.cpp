@@ -75,14 +75,15 @@ class UpdateFlow : public testing::Test {
     const std::wstring& installerLog() const { return installerLog_; }
 
     // Publishes the test installer and a manifest for it, signed by sorvin-release with the test key.
-    void PublishRelease(const std::wstring& version, const std::wstring& notes = L"") {
-        const auto installer = ReadFileBytes(ExeDirectory() + L"\\update_installer.exe");
+    void PublishRelease(const std::wstring& version, const std::wstring& notes = L"",
+                        const std::wstring& installerFile = ExeDirectory() + L"\\update_installer.exe") {
+        const auto installer = ReadFileBytes(installerFile);
         ASSERT_TRUE(installer.has_value());
         ASSERT_FALSE(server().Put(kInstallerPath, *installer).empty());
         const std::wstring work = temp_.File(L"release");
         CreateDirectoryW(work.c_str(), nullptr);
         std::wstring arguments = L"sign \"" + test_server::TestKeyPath() + L"\" " + version + L" \"" +
-                                 ExeDirectory() + L"\\update_installer.exe\" " + server().Url(kInstallerPath);
+                                 installerFile + L"\" " + server().Url(kInstallerPath);
         if (!notes.empty()) {
             arguments += L" \"" + notes + L"\"";
         }
@@ -151,6 +152,7 @@ TEST_F(UpdateFlow, AutomaticChecksStaySilentUntilAnInstallerIsReadyAndAfterItWas
     EXPECT_TRUE(AllDialogs(sorvin()).empty());
     EXPECT_EQ(InstallerDownloads(), 1u);
     EXPECT_FALSE(FileExists(installerLog()));
+
     EXPECT_TRUE(sorvin().process().Running());
 }
 
@@ -196,5 +198,34 @@ TEST_F(UpdateFlow, ManifestThatFailsItsSignatureStartsNoDownload) {
     EXPECT_TRUE(AllDialogs(sorvin()).empty());
     EXPECT_EQ(InstallerDownloads(), 0u);
     EXPECT_FALSE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.2.exe"));
+}
+
+TEST_F(UpdateFlow, InstallerThatCannotStartIsReportedAndKept) {
+    ASSERT_TRUE(sorvin().Start());
+    // Signed and matching its digest, but no program.
+    const std::wstring broken = dataDir() + L"-broken-installer.exe";
+    ASSERT_TRUE(WriteFileBytes(broken, std::string(4096, '\x5A')));
+    PublishRelease(L"1.0.1", L"", broken);
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    const HWND prompt = WaitForBox(sorvin());
+    ASSERT_NE(prompt, nullptr);
+    Answer(prompt, IDYES);
+    HWND warning = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND dialog : DialogsOf(sorvin().Id())) {
+                if (DialogStaticText(dialog) == L"更新プログラムを起動できませんでした。") {
+                    warning = dialog;
+                }
+            }
+            return warning != nullptr;
+        },
+        30s));
+    EXPECT_EQ(WindowText(warning), L"Sorvin");
+    Answer(warning, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+    EXPECT_TRUE(sorvin().process().Running());
+    EXPECT_TRUE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.1.exe"));
+    DeleteFileW(broken.c_str());
 }
 } // namespace

@@ -205,10 +205,16 @@ bool TestServer::Start() {
 }
 
 void TestServer::Stop() {
-    if (port_ != 0) {
-        Request(L"GET", port_, L"/_quit");
-        port_ = 0;
+    if (port_ == 0) {
+        return;
     }
+    Request(L"GET", port_, L"/_quit");
+    // The server takes a moment to close its socket; until then it may still answer.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline && Request(L"GET", port_, L"/_log").has_value()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    port_ = 0;
 }
 
 std::wstring TestServer::Url(const std::wstring& target) const {

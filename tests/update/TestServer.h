@@ -33,6 +33,7 @@ class TestServer {
 
     // Starts server.py and waits until it listens; false when it did not come up in time.
     bool Start();
+    // Ends the server and waits until its port refuses connections.
     void Stop();
     int port() const { return port_; }
     // http://127.0.0.1:<port><target>
