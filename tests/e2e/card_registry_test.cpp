@@ -52,9 +52,18 @@ HWND OtherCard(const Sorvin& sorvin, HWND known) {
     return nullptr;
 }
 
+// What a click at the point would reach, for messages when a click missed its card.
+std::wstring CoveringWindow(POINT p) {
+    const HWND hit = WindowFromPoint(p);
+    return hit == nullptr ? L"nothing"
+                          : ClassNameOf(GetAncestor(hit, GA_ROOT)) + L" \"" + WindowText(hit) + L"\"";
+}
+
 // Clicks the n-th of the two items of the menu that the button opens.
 bool ChooseFromButtonMenu(const Sorvin& sorvin, HWND card, int button, int item) {
-    ClickAt(CenterOf(CardButtonRect(card, button)));
+    const POINT p = CenterOf(CardButtonRect(card, button));
+    EXPECT_EQ(GetAncestor(WindowFromPoint(p), GA_ROOT), card) << "covered by " << CoveringWindow(p);
+    ClickAt(p);
     const HWND menu = WaitForMenu(sorvin.Id());
     if (menu == nullptr) {
         return false;
@@ -154,7 +163,9 @@ TEST(CardRegistry, TranslucentCardsAreMoreOpaqueWhileActiveOrPinned) {
 
 TEST(CardRegistry, RenamingSavesOnlyAChangedTitle) {
     TempDir temp;
-    ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), kWineSource));
+    ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"),
+                               R"({"windows": [{"windowId": "source", "windowTitle": "Source", "left": 100,
+                                   "top": 80, "width": 400, "height": 300, "cardKind": "text"}]})"));
     Sorvin sorvin(temp.path());
     ASSERT_TRUE(sorvin.Start());
     const HWND card = sorvin.Cards().front();
@@ -181,12 +192,15 @@ TEST(CardRegistry, RenamingSavesOnlyAChangedTitle) {
     box = OpenRenameBox(card);
     ASSERT_NE(box, nullptr);
     TypeText(L"  Renamed  ");
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(box) == L"  Renamed  "; }))
+        << "the box holds \"" << ::testing::PrintToString(WindowText(box)) << "\", caption "
+        << ::testing::PrintToString(WindowText(card));
     KeyPress(VK_RETURN);
     EXPECT_TRUE(WaitUntil([&] { return WindowText(card) == L"Sorvin - Renamed"; }));
     EXPECT_TRUE(WaitUntil([&] {
         const auto cards = WrittenCards(sorvin);
         return cards.size() == 1 && MemberString(cards[0], "windowTitle") == "Renamed";
-    }));
+    })) << ReadFileBytes(sorvin.SettingsPath()).value_or("(no file)");
 }
 
 TEST(CardRegistry, ExitStoresEveryCardsGeometryEvenWithASavePending) {
