@@ -1,27 +1,75 @@
 #include "app/AppWindow.h"
 
 #include "app/AppShell.h"
+#include "app/CardRegistry.h"
+#include "app/JumpList.h"
+#include "app/Tray.h"
+#include "card/CardWindow.h"
+#include "dialogs/WindowList.h"
+#include "settings/Settings.h"
 #include "update/Updater.h"
 
 namespace {
 constexpr wchar_t kAppClassName[] = L"SorvinAppWindow";
 
+// The logon session may end without the program being asked to exit, so everything still in
+// flight is written now.
+void SaveForEndOfSession() {
+    for (const auto& card : CardRegistry()) {
+        card->CaptureGeometry();
+    }
+    SaveSettings();
+}
+
+LRESULT OnTrayCallback(LPARAM lParam) {
+    switch (static_cast<UINT>(lParam)) {
+    case WM_LBUTTONUP:
+        ShowWindowList();
+        break;
+    case WM_RBUTTONUP:
+    case WM_CONTEXTMENU:
+        ShowTrayMenu();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
 LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const UINT taskbarCreated = TaskbarCreatedMessage();
+    if (taskbarCreated != 0 && message == taskbarCreated) {
+        AddTrayIcon();
+        return 0;
+    }
     switch (message) {
+    case WM_QUERYENDSESSION:
+        SaveForEndOfSession();
+        // The program never stands in the way of the session ending.
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != FALSE) {
+            SaveForEndOfSession();
+        }
+        return 0;
     case WM_TIMER:
         if (wParam == kUpdateTimerId) {
             OnUpdateTimer();
         }
         return 0;
+    case WM_APP_TRAY_CALLBACK:
+        return OnTrayCallback(lParam);
     case WM_APP_POST_START:
+        UpdateJumpList(true);
         ArmUpdateTimer(window);
         return 0;
     case WM_APP_UPDATE_RESULT:
         HandleUpdateResult(reinterpret_cast<UpdateCheckResult*>(lParam));
         return 0;
     default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        break;
     }
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 } // namespace
 

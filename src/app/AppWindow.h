@@ -1,4 +1,5 @@
 #pragma once
+// The hidden application window: it owns the tray icon and receives the program-wide messages.
 #include <windows.h>
 
 constexpr UINT WM_APP_TRAY_CALLBACK = WM_APP + 1;

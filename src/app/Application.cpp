@@ -4,9 +4,11 @@
 #include "app/AppWindow.h"
 #include "app/CardRegistry.h"
 #include "app/LaunchOption.h"
+#include "app/Tray.h"
 #include "card/CardWindow.h"
 #include "card/LineListView.h"
 #include "card/Logo.h"
+#include "dialogs/WindowList.h"
 #include "draw/Handles.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
@@ -39,6 +41,7 @@ void ServeEvent(DWORD index) {
         ServeActivateRequest();
         break;
     case kShowPickerEvent:
+        ShowWindowList();
         break;
     case kExitEvent:
         if (!IsExiting()) {
@@ -60,6 +63,11 @@ void RunMessageLoop(const HANDLE (&events)[kEventCount]) {
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
                 return;
+            }
+            // The window list is modeless; this gives it Tab and Esc.
+            HWND dialog = WindowListDialog();
+            if (dialog != nullptr && IsDialogMessageW(dialog, &message)) {
+                continue;
             }
             TranslateMessage(&message);
             DispatchMessageW(&message);
@@ -95,6 +103,9 @@ void ServeActivateRequest() {
     }
     if (choice != nullptr) {
         choice->BringToFront();
+    } else {
+        // Nothing to bring forward: the list is the way back to hidden or lost cards.
+        ShowWindowList();
     }
 }
 
@@ -132,7 +143,11 @@ int RunApplication(HINSTANCE instance) {
     RegisterLineListClass();
     SetAppWindow(CreateAppWindow());
     RegisterTaskbarCreatedMessage();
+    AddTrayIcon();
     StartCards();
+    if (option == LaunchOption::ShowWindows) {
+        ShowWindowList();
+    }
     PostMessageW(AppWindow(), WM_APP_POST_START, 0, 0);
 
     RunMessageLoop(events);

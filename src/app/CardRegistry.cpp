@@ -1,6 +1,9 @@
 #include "app/CardRegistry.h"
 
+#include "app/JumpList.h"
+#include "app/Tray.h"
 #include "card/CardWindow.h"
+#include "dialogs/WindowList.h"
 #include "settings/Settings.h"
 
 #include <algorithm>
@@ -30,7 +33,9 @@ bool IsExiting() {
     return State().exiting;
 }
 
-void NotifyWindowListChanged() {}
+void NotifyWindowListChanged() {
+    RefreshWindowList();
+}
 
 void AddCard(CardWindow* source, CardKind kind) {
     auto record = NewCardRecord();
@@ -90,9 +95,12 @@ void ExitApplication() {
         card->CaptureGeometry();
     }
     SaveSettings();
+    RemoveTrayIcon();
+    DestroyWindowList();
     for (const auto& card : state.cards) {
         card->DestroyCardWindow();
     }
     state.cards.clear();
+    UpdateJumpList(false);
     PostQuitMessage(0);
 }

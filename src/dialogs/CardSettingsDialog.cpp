@@ -1,0 +1,139 @@
+#include "dialogs/CardSettingsDialog.h"
+
+#include "app/AppShell.h"
+#include "card/CardWindow.h"
+#include "dialogs/DialogLayout.h"
+#include "dialogs/Startup.h"
+#include "dialogs/WindowList.h"
+#include "settings/CardRecord.h"
+#include "settings/Settings.h"
+
+#include "resource.h"
+
+#include <string>
+
+namespace {
+constexpr int kTitleBufferLength = 512;
+
+// This build has no update source: the update controls stay disabled and OK leaves the flag.
+bool UpdateSourceConfigured() {
+    return false;
+}
+const wchar_t* CurrentVersionText() {
+    return L"1.0.0";
+}
+
+CardRecord* RecordOf(HWND dialog) {
+    return reinterpret_cast<CardRecord*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+// Centred on the card, but never hanging off its monitor's work area.
+void PlaceDialog(HWND dialog) {
+    HWND owner = GetWindow(dialog, GW_OWNER);
+    RECT ownerRect{};
+    RECT dialogRect{};
+    if (owner == nullptr || !GetWindowRect(owner, &ownerRect) || !GetWindowRect(dialog, &dialogRect)) {
+        return;
+    }
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (!GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        return;
+    }
+    const SIZE size{dialogRect.right - dialogRect.left, dialogRect.bottom - dialogRect.top};
+    const POINT origin = PlaceOverOwner(ownerRect, size, monitor.rcWork);
+    SetWindowPos(dialog, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+void OnInitDialog(HWND dialog, CardRecord* record) {
+    SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(record));
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(GetAppIcon(true)));
+    SetDlgItemTextW(dialog, IDC_SETTINGS_TITLE, record->windowTitle.c_str());
+    HWND presets = GetDlgItem(dialog, IDC_SETTINGS_PRESET);
+    for (const ColorPreset& preset : kColorPresets) {
+        SendMessageW(presets, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(preset.label));
+    }
+    const int presetIndex = FindPresetIndex(record->colorPresetId);
+    SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(presetIndex < 0 ? 0 : presetIndex), 0);
+    CheckDlgButton(dialog, IDC_SETTINGS_TRANSLUCENT, record->semiTransparent ? BST_CHECKED : BST_UNCHECKED);
+    RefreshStartupStatus(dialog);
+    CheckDlgButton(dialog, IDC_SETTINGS_AUTOUPDATE, Settings().autoUpdate ? BST_CHECKED : BST_UNCHECKED);
+    const std::wstring version = std::wstring(L"現在のバージョン：") + CurrentVersionText();
+    SetDlgItemTextW(dialog, IDC_SETTINGS_VERSION, version.c_str());
+    if (!UpdateSourceConfigured()) {
+        EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_AUTOUPDATE), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_CHECK_NOW), FALSE);
+    }
+    PlaceDialog(dialog);
+}
+
+void StoreAndClose(HWND dialog) {
+    CardRecord* record = RecordOf(dialog);
+    if (UpdateSourceConfigured()) {
+        Settings().autoUpdate = IsDlgButtonChecked(dialog, IDC_SETTINGS_AUTOUPDATE) == BST_CHECKED;
+    }
+    wchar_t buffer[kTitleBufferLength] = {};
+    GetDlgItemTextW(dialog, IDC_SETTINGS_TITLE, buffer, kTitleBufferLength);
+    const std::wstring title = TrimWhitespace(buffer);
+    record->windowTitle = title.empty() ? std::wstring(L"New card") : title;
+    const LRESULT row = SendDlgItemMessageW(dialog, IDC_SETTINGS_PRESET, CB_GETCURSEL, 0, 0);
+    if (row >= 0 && row < kPresetCount) {
+        record->colorPresetId = kColorPresets[row].id;
+    }
+    record->semiTransparent = IsDlgButtonChecked(dialog, IDC_SETTINGS_TRANSLUCENT) == BST_CHECKED;
+    EndDialog(dialog, IDOK);
+}
+
+INT_PTR CALLBACK CardSettingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_INITDIALOG:
+        OnInitDialog(dialog, reinterpret_cast<CardRecord*>(lParam));
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            StoreAndClose(dialog);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, IDCANCEL);
+            return TRUE;
+        case IDC_SETTINGS_STARTUP_REGISTER:
+            RegisterStartup(dialog);
+            return TRUE;
+        case IDC_SETTINGS_STARTUP_UNREGISTER:
+            UnregisterStartup(dialog);
+            return TRUE;
+        case IDC_SETTINGS_CHECK_NOW:
+            return TRUE;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return FALSE;
+}
+
+// Until the card draws its appearance from the record itself, the caption and a repaint carry it.
+void ShowNewAppearance(CardWindow* card) {
+    const std::wstring caption = L"Sorvin - " + card->record->windowTitle;
+    SetWindowTextW(card->window, caption.c_str());
+    InvalidateRect(card->window, nullptr, FALSE);
+}
+} // namespace
+
+bool EditCardSettings(CardWindow* card) {
+    if (card == nullptr || card->window == nullptr || card->record == nullptr) {
+        return false;
+    }
+    const INT_PTR result = DialogBoxParamW(AppInstance(), MAKEINTRESOURCEW(IDD_CARDSETTINGS), card->window,
+                                           CardSettingsProc, reinterpret_cast<LPARAM>(card->record));
+    if (result != IDOK) {
+        return false;
+    }
+    ShowNewAppearance(card);
+    ScheduleSave();
+    RefreshWindowList();
+    return true;
+}
