@@ -134,6 +134,35 @@ FileStamp StampOf(const std::wstring& path) {
 }
 
 namespace {
+std::string JsonString(const std::string& text) {
+    std::string out = "\"";
+    for (char ch : text) {
+        if (ch == '"' || ch == '\\') {
+            out.push_back('\\');
+        }
+        out.push_back(ch);
+    }
+    return out + "\"";
+}
+} // namespace
+
+bool WriteSeedSettings(const std::wstring& path, const std::vector<SeedCard>& cards) {
+    std::string json = "{\n  \"autoUpdate\": true,\n  \"windows\": [";
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const SeedCard& c = cards[i];
+        json += i == 0 ? "\n" : ",\n";
+        json += "    {\"windowTitle\": " + JsonString(c.title) +
+                ", \"colorPresetId\": " + JsonString(c.preset) +
+                ", \"semiTransparent\": " + (c.semiTransparent ? "true" : "false") +
+                ", \"left\": " + std::to_string(c.left) + ", \"top\": " + std::to_string(c.top) +
+                ", \"width\": " + std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) +
+                ", \"cardKind\": " + (c.text ? "\"text\"" : "\"shortcut\"") + "}";
+    }
+    json += "\n  ]\n}\n";
+    return WriteFileBytes(path, json);
+}
+
+namespace {
 std::wstring BuildEnvironmentBlock(const Environment& environment) {
     std::vector<std::wstring> entries;
     LPWCH current = GetEnvironmentStringsW();
@@ -626,6 +655,90 @@ std::wstring DialogStaticText(HWND dialog) {
         }
     }
     return text;
+}
+
+HWND WaitForWindow(DWORD processId, const wchar_t* className, const std::wstring& text, Duration timeout) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND window : TopLevelWindows(processId, className, true)) {
+                if (WindowText(window) == text) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+HWND WaitForMessageBox(DWORD processId, const std::wstring& text, Duration timeout) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND dialog : DialogsOf(processId)) {
+                if (DialogStaticText(dialog) == text) {
+                    found = dialog;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+std::vector<std::wstring> ListBoxTexts(HWND list) {
+    std::vector<std::wstring> texts;
+    const auto count = Send(list, LB_GETCOUNT);
+    for (LRESULT i = 0; count && i < *count; ++i) {
+        const auto length = Send(list, LB_GETTEXTLEN, static_cast<WPARAM>(i));
+        if (!length || *length < 0) {
+            break;
+        }
+        std::wstring text(static_cast<size_t>(*length) + 1, L'\0');
+        const auto copied =
+            Send(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(copied && *copied >= 0 ? static_cast<size_t>(*copied) : 0);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int ListBoxSelection(HWND list) {
+    const auto selection = Send(list, LB_GETCURSEL);
+    return selection ? static_cast<int>(*selection) : -1;
+}
+
+bool TrayIconExists(HWND owner, UINT id) {
+    // A modification that changes nothing succeeds exactly when the shell knows the icon.
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = owner;
+    data.uID = id;
+    return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
+}
+
+std::optional<std::vector<MenuEntry>> PopupMenuEntries(HWND menuWindow) {
+    constexpr UINT kGetMenuHandle = 0x01E1; // MN_GETHMENU
+    const auto handle = Send(menuWindow, kGetMenuHandle);
+    if (!handle || *handle == 0) {
+        return std::nullopt;
+    }
+    HMENU menu = reinterpret_cast<HMENU>(*handle);
+    const int count = GetMenuItemCount(menu);
+    if (count < 0) {
+        return std::nullopt;
+    }
+    std::vector<MenuEntry> entries;
+    for (int i = 0; i < count; ++i) {
+        wchar_t text[256] = {};
+        GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
+        entries.push_back(
+            {GetMenuItemID(menu, i), text, GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION)});
+    }
+    return entries;
 }
 
 } // namespace e2e

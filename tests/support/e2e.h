@@ -56,6 +56,20 @@ struct Environment {
     std::vector<std::pair<std::wstring, std::wstring>> set; // name, value ("" value removes)
 };
 
+// A card for a settings file written before the program starts; the reader fills in the rest.
+struct SeedCard {
+    std::string title = "New card"; // UTF-8
+    std::string preset = "sorvin";
+    int left = 100;
+    int top = 100;
+    int width = 400;
+    int height = 300;
+    bool semiTransparent = false;
+    bool text = false; // a text memo card instead of a shortcut card
+};
+// Writes a settings.json holding these cards, in this order.
+bool WriteSeedSettings(const std::wstring& path, const std::vector<SeedCard>& cards);
+
 // One started process of any program.
 class Process {
   public:
@@ -176,5 +190,29 @@ LRESULT NcHitTestAt(HWND window, int x, int y);
 // Window text of the first visible dialog (#32770) of the process, with its static texts.
 std::vector<HWND> DialogsOf(DWORD processId);
 std::wstring DialogStaticText(HWND dialog);
+
+// The first visible top-level window of the process with that class and exactly that text,
+// waiting up to the timeout; null when none appeared.
+HWND WaitForWindow(DWORD processId, const wchar_t* className, const std::wstring& text,
+                   Duration timeout = 10s);
+// A visible message box of the process (a dialog whose static text is exactly `text`), or null.
+HWND WaitForMessageBox(DWORD processId, const std::wstring& text, Duration timeout = 10s);
+
+// The entries of a list box in another process, and its selected index (-1 for none).
+std::vector<std::wstring> ListBoxTexts(HWND list);
+int ListBoxSelection(HWND list);
+
+// Whether the shell holds a notification-area icon of that window and id.
+bool TrayIconExists(HWND owner, UINT id);
+
+// One item of an open popup menu.
+struct MenuEntry {
+    UINT id;
+    std::wstring text;
+    UINT state;
+};
+// The items of an open popup menu window ("#32768"), or none where another process cannot read
+// them (Wine keeps menus private to their process).
+std::optional<std::vector<MenuEntry>> PopupMenuEntries(HWND menuWindow);
 
 } // namespace e2e

@@ -1,0 +1,187 @@
+// The notification-area icon seen from outside: it exists while the program runs, comes back
+// when the taskbar is recreated, and its clicks open the window list and the menu.
+#include "e2e.h"
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+
+namespace {
+constexpr UINT kTrayCallback = WM_APP + 1;
+const std::wstring kWindowListTitle = L"Sorvin — ウィンドウ";
+
+HWND OpenTrayMenu(Sorvin& sorvin) {
+    // Posted: the menu runs inside the handler, so a sent message would wait for the menu to close.
+    PostMessageW(sorvin.AppWindow(), kTrayCallback, 0, WM_RBUTTONUP);
+    HWND menu = nullptr;
+    WaitUntil([&] {
+        const auto menus = sorvin.Windows(L"#32768");
+        menu = menus.empty() ? nullptr : menus.front();
+        return menu != nullptr;
+    });
+    return menu;
+}
+
+bool MenuClosed(Sorvin& sorvin) {
+    return WaitUntil([&] { return sorvin.Windows(L"#32768").empty(); });
+}
+
+enum class Band { Enabled, Greyed };
+
+// The text rows of a menu drawn on the screen, top to bottom: an item whose text has dark pixels
+// is enabled, one drawn only in the grey of disabled text is greyed. Separators are thin and skipped.
+std::vector<Band> MenuTextBands(HWND menu) {
+    RECT rect = WindowRectOf(menu);
+    InflateRect(&rect, -3, -3);
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    const ScreenImage image = CaptureScreen(rect);
+    const std::vector<COLORREF>& pixels = image.pixels;
+    if (pixels.empty()) {
+        return {};
+    }
+    const COLORREF background = pixels.front();
+    std::vector<Band> bands;
+    int bandRows = 0;
+    bool bandDark = false;
+    const auto closeBand = [&] {
+        if (bandRows >= 4) {
+            bands.push_back(bandDark ? Band::Enabled : Band::Greyed);
+        }
+        bandRows = 0;
+        bandDark = false;
+    };
+    for (int y = 0; y < height; ++y) {
+        bool marked = false;
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = pixels[static_cast<size_t>(y) * width + x];
+            if (c == background) {
+                continue;
+            }
+            marked = true;
+            if (GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64) {
+                bandDark = true;
+            }
+        }
+        if (marked) {
+            ++bandRows;
+        } else {
+            closeBand();
+        }
+    }
+    closeBand();
+    return bands;
+}
+} // namespace
+
+TEST(TrayIcon, ExistsWhileRunningAndReturnsWhenTheTaskbarIsRecreated) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND app = sorvin.AppWindow();
+    ASSERT_NE(app, nullptr);
+    EXPECT_TRUE(TrayIconExists(app, 1));
+
+    // Explorer restarting loses every icon and then broadcasts "TaskbarCreated".
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof(data);
+    data.hWnd = app;
+    data.uID = 1;
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    ASSERT_FALSE(TrayIconExists(app, 1));
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    EXPECT_EQ(Send(app, taskbarCreated), 0);
+    EXPECT_TRUE(TrayIconExists(app, 1));
+
+    ASSERT_TRUE(sorvin.Exit());
+    EXPECT_FALSE(TrayIconExists(app, 1));
+}
+
+TEST(TrayIcon, LeftClickShowsTheOneWindowList) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    EXPECT_TRUE(sorvin.Windows(L"#32770").empty());
+    ASSERT_EQ(Send(sorvin.AppWindow(), kTrayCallback, 0, WM_LBUTTONUP), 0);
+    const HWND list = WaitForWindow(sorvin.Id(), L"#32770", kWindowListTitle);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(GetForegroundWindow(), list);
+    // Other mouse activity on the icon does nothing; a second click reuses the open list.
+    EXPECT_EQ(Send(sorvin.AppWindow(), kTrayCallback, 0, WM_MOUSEMOVE), 0);
+    EXPECT_EQ(Send(sorvin.AppWindow(), kTrayCallback, 0, WM_LBUTTONUP), 0);
+    EXPECT_EQ(sorvin.Windows(L"#32770"), std::vector<HWND>{list});
+}
+
+TEST(TrayMenu, OpensAtTheCursorWithItsItemsAndCloses) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    MouseMoveTo(300, 400);
+    // The program learns of the move a moment later; until then the menu opens at the old spot.
+    HWND menu = nullptr;
+    const bool atCursor = WaitUntil(
+        [&] {
+            if (menu != nullptr) {
+                KeyPress(VK_ESCAPE);
+                MenuClosed(sorvin);
+            }
+            menu = OpenTrayMenu(sorvin);
+            const RECT rect = WindowRectOf(menu);
+            return menu != nullptr && rect.left == 300 && rect.top == 400;
+        },
+        10s, 100ms);
+    ASSERT_TRUE(atCursor);
+
+    if (const auto entries = PopupMenuEntries(menu)) {
+        ASSERT_EQ(entries->size(), 4u);
+        EXPECT_EQ((*entries)[0].id, 1u);
+        EXPECT_EQ((*entries)[0].text, L"ウィンドウ一覧");
+        EXPECT_EQ((*entries)[0].state & MF_GRAYED, 0u);
+        EXPECT_EQ((*entries)[1].id, 3u);
+        EXPECT_EQ((*entries)[1].text, L"更新を確認");
+        EXPECT_NE((*entries)[1].state & MF_GRAYED, 0u) << "no update source in a test build";
+        EXPECT_NE((*entries)[2].state & MF_SEPARATOR, 0u);
+        EXPECT_EQ((*entries)[3].id, 2u);
+        EXPECT_EQ((*entries)[3].text, L"終了");
+    } else {
+        // Wine keeps the menu private to its process; read what it drew instead.
+        ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 3; }, 5s));
+        EXPECT_EQ(MenuTextBands(menu), (std::vector<Band>{Band::Enabled, Band::Greyed, Band::Enabled}));
+    }
+
+    // A click elsewhere dismisses it, and nothing is chosen.
+    MouseClick(100, 950);
+    EXPECT_TRUE(MenuClosed(sorvin));
+    EXPECT_TRUE(sorvin.process().Running());
+    EXPECT_TRUE(sorvin.Windows(L"#32770").empty());
+
+    ASSERT_NE(OpenTrayMenu(sorvin), nullptr);
+    KeyPress(VK_ESCAPE);
+    EXPECT_TRUE(MenuClosed(sorvin));
+    EXPECT_TRUE(sorvin.process().Running());
+}
+
+TEST(TrayMenu, WindowListItemOpensTheList) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    ASSERT_NE(OpenTrayMenu(sorvin), nullptr);
+    KeyPress(VK_DOWN);
+    KeyPress(VK_RETURN);
+    EXPECT_NE(WaitForWindow(sorvin.Id(), L"#32770", kWindowListTitle), nullptr);
+    EXPECT_TRUE(MenuClosed(sorvin));
+}
+
+TEST(TrayMenu, ExitItemEndsTheProgramAndRemovesTheIcon) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND app = sorvin.AppWindow();
+    ASSERT_NE(OpenTrayMenu(sorvin), nullptr);
+    // Up from no selection wraps to the last item.
+    KeyPress(VK_UP);
+    KeyPress(VK_RETURN);
+    ASSERT_TRUE(sorvin.WaitForExit(15s));
+    EXPECT_EQ(sorvin.process().ExitCode(), 0u);
+    EXPECT_FALSE(TrayIconExists(app, 1));
+}
