@@ -16,6 +16,7 @@ constexpr wchar_t kAppClassName[] = L"SorvinAppWindow";
 // flight is written now.
 void SaveForEndOfSession() {
     for (const auto& card : CardRegistry()) {
+        card->FlushMemo();
         card->CaptureGeometry();
     }
     SaveSettings();
