@@ -2,6 +2,7 @@
 #include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "card/TitleBar.h"
+#include "dialogs/CardSettingsDialog.h"
 #include "settings/Settings.h"
 
 #include <commctrl.h>
@@ -106,8 +107,12 @@ void CardWindow::OnTitleButton(int index) {
         ToggleCaptureExclusion();
         break;
     case kSettingsButton:
-        // The card settings dialog is wired here once it exists: when it returns true,
-        // ApplyAppearance(), ScheduleSave() and NotifyWindowListChanged().
+        // On false the card may even be gone (deleted from the window list meanwhile).
+        if (EditCardSettings(this)) {
+            ApplyAppearance();
+            ScheduleSave();
+            NotifyWindowListChanged();
+        }
         break;
     case kCloseButton: {
         const UINT chosen =

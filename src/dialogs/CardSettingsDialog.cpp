@@ -2,9 +2,9 @@
 
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
+#include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/Startup.h"
-#include "dialogs/WindowList.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
 
@@ -53,8 +53,7 @@ void OnInitDialog(HWND dialog, CardRecord* record) {
     for (const ColorPreset& preset : kColorPresets) {
         SendMessageW(presets, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(preset.label));
     }
-    const int presetIndex = FindPresetIndex(record->colorPresetId);
-    SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(presetIndex < 0 ? 0 : presetIndex), 0);
+    SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(PresetRowFor(record->colorPresetId)), 0);
     CheckDlgButton(dialog, IDC_SETTINGS_TRANSLUCENT, record->semiTransparent ? BST_CHECKED : BST_UNCHECKED);
     RefreshStartupStatus(dialog);
     CheckDlgButton(dialog, IDC_SETTINGS_AUTOUPDATE, Settings().autoUpdate ? BST_CHECKED : BST_UNCHECKED);
@@ -74,13 +73,11 @@ void StoreAndClose(HWND dialog) {
     }
     wchar_t buffer[kTitleBufferLength] = {};
     GetDlgItemTextW(dialog, IDC_SETTINGS_TITLE, buffer, kTitleBufferLength);
-    const std::wstring title = TrimWhitespace(buffer);
-    record->windowTitle = title.empty() ? std::wstring(L"New card") : title;
-    const LRESULT row = SendDlgItemMessageW(dialog, IDC_SETTINGS_PRESET, CB_GETCURSEL, 0, 0);
-    if (row >= 0 && row < kPresetCount) {
-        record->colorPresetId = kColorPresets[row].id;
-    }
-    record->semiTransparent = IsDlgButtonChecked(dialog, IDC_SETTINGS_TRANSLUCENT) == BST_CHECKED;
+    CardSettingsChoice choice;
+    choice.titleText = buffer;
+    choice.presetRow = SendDlgItemMessageW(dialog, IDC_SETTINGS_PRESET, CB_GETCURSEL, 0, 0);
+    choice.semiTransparent = IsDlgButtonChecked(dialog, IDC_SETTINGS_TRANSLUCENT) == BST_CHECKED;
+    StoreCardSettings(*record, choice);
     EndDialog(dialog, IDOK);
 }
 
@@ -115,12 +112,6 @@ INT_PTR CALLBACK CardSettingsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     return FALSE;
 }
 
-// Until the card draws its appearance from the record itself, the caption and a repaint carry it.
-void ShowNewAppearance(CardWindow* card) {
-    const std::wstring caption = L"Sorvin - " + card->record->windowTitle;
-    SetWindowTextW(card->window, caption.c_str());
-    InvalidateRect(card->window, nullptr, FALSE);
-}
 } // namespace
 
 bool EditCardSettings(CardWindow* card) {
@@ -129,11 +120,5 @@ bool EditCardSettings(CardWindow* card) {
     }
     const INT_PTR result = DialogBoxParamW(AppInstance(), MAKEINTRESOURCEW(IDD_CARDSETTINGS), card->window,
                                            CardSettingsProc, reinterpret_cast<LPARAM>(card->record));
-    if (result != IDOK) {
-        return false;
-    }
-    ShowNewAppearance(card);
-    ScheduleSave();
-    RefreshWindowList();
-    return true;
+    return result == IDOK;
 }

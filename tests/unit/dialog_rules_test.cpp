@@ -1,5 +1,6 @@
 // The pure rules of the window list and the card settings dialog: entry order and text, and
 // the pixel arithmetic of layout and placement.
+#include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/WindowListEntries.h"
 
@@ -154,4 +155,46 @@ TEST(DialogPlacement, CentresOnTheOwnerAndStaysInsideTheWorkArea) {
         EXPECT_EQ(p.x, c.expected.x) << c.what;
         EXPECT_EQ(p.y, c.expected.y) << c.what;
     }
+}
+
+TEST(CardSettingsValues, PresetBoxShowsTheTableRowOrRowZero) {
+    EXPECT_EQ(PresetRowFor(L"sorvin"), 0);
+    EXPECT_EQ(PresetRowFor(L"wine"), 3);
+    EXPECT_EQ(PresetRowFor(L"FOREST"), 4);
+    EXPECT_EQ(PresetRowFor(L"purple"), 0);
+    EXPECT_EQ(PresetRowFor(L""), 0);
+}
+
+TEST(CardSettingsValues, OkStoresTrimmedTitleValidPresetAndTranslucency) {
+    struct Case {
+        const wchar_t* what;
+        std::wstring titleText;
+        long long presetRow;
+        bool semiTransparent;
+        std::wstring expectedTitle;
+        std::wstring expectedPreset;
+    };
+    const Case cases[] = {
+        {L"trimmed title, new preset", L"  Notes \t", 4, true, L"Notes", L"forest"},
+        {L"blank title", L" \t \u3000", 1, false, L"New card", L"navy"},
+        {L"empty title", L"", 0, false, L"New card", L"sorvin"},
+        {L"inner blanks stay", L"a  b", 2, false, L"a  b", L"black"},
+        {L"no selection keeps the preset", L"x", -1, false, L"x", L"wine"},
+        {L"row past the table keeps the preset", L"x", 5, false, L"x", L"wine"},
+    };
+    for (const Case& c : cases) {
+        CardRecord record;
+        record.windowTitle = L"old";
+        record.colorPresetId = L"wine";
+        record.semiTransparent = !c.semiTransparent;
+        StoreCardSettings(record, {c.titleText, c.presetRow, c.semiTransparent});
+        EXPECT_EQ(record.windowTitle, c.expectedTitle) << c.what;
+        EXPECT_EQ(record.colorPresetId, c.expectedPreset) << c.what;
+        EXPECT_EQ(record.semiTransparent, c.semiTransparent) << c.what;
+    }
+    // An unknown preset is shown as row 0, so OK stores the first preset.
+    CardRecord unknown;
+    unknown.colorPresetId = L"purple";
+    StoreCardSettings(unknown, {L"t", PresetRowFor(unknown.colorPresetId), false});
+    EXPECT_EQ(unknown.colorPresetId, L"sorvin");
 }
