@@ -1,33 +1,16 @@
 // The window list seen from outside: how it is opened, what it lists, and how it shows and
 // deletes cards.
-#include "e2e.h"
-
-#include "resource.h"
+#include "dialogs_e2e.h"
 
 #include <gtest/gtest.h>
 
 using namespace e2e;
+using namespace dialogs_e2e;
 
 namespace {
-const std::wstring kWindowListTitle = L"Sorvin — ウィンドウ";
-
-HWND WaitForWindowList(Sorvin& sorvin) {
-    return WaitForWindow(sorvin.Id(), L"#32770", kWindowListTitle);
-}
-
-HWND OpenWindowList(Sorvin& sorvin) {
-    if (sorvin.RunSecond(L"--show-windows") != 0) {
-        return nullptr;
-    }
-    return WaitForWindowList(sorvin);
-}
-
-HWND ListOf(HWND dialog) {
-    return GetDlgItem(dialog, IDC_WINDOWLIST_LIST);
-}
-
-void ClickButton(HWND dialog, int id) {
-    PostMessageW(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+// Three cards whose titles sort differently from their order in the file.
+std::vector<SeedCard> ThreeCards() {
+    return {{.title = "beta", .left = 40}, {.title = "Alpha", .left = 460}, {.title = "gamma", .left = 880}};
 }
 } // namespace
 
@@ -95,6 +78,148 @@ TEST(WindowList, EscapeAndTheCloseButtonCloseIt) {
     ClickButton(dialog, IDCANCEL);
     EXPECT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
     EXPECT_TRUE(sorvin.process().Running());
+}
+
+TEST(WindowList, ListsCardsByTitleAndShowsTheSelectedOne) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    const HWND beta = CardTitled(sorvin, L"beta");
+    ASSERT_NE(beta, nullptr);
+    PostMessageW(beta, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(beta); }));
+
+    const HWND dialog = OpenWindowList(sorvin);
+    ASSERT_NE(dialog, nullptr);
+    const HWND list = ListOf(dialog);
+    EXPECT_EQ(ListBoxTexts(list), (std::vector<std::wstring>{L"Alpha", L"beta（非表示）", L"gamma"}));
+
+    // "表示" with nothing selected does nothing; with the hidden card selected it comes back in front.
+    ClickButton(dialog, IDC_WINDOWLIST_SHOW);
+    ASSERT_EQ(Send(list, LB_SETCURSEL, 1), 1);
+    ClickButton(dialog, IDC_WINDOWLIST_SHOW);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(beta) && GetForegroundWindow() == beta; }));
+    EXPECT_TRUE(WaitUntil([&] { return ListBoxTexts(list)[1] == L"beta"; }));
+    EXPECT_EQ(ListBoxSelection(list), 1);
+
+    // A double click on an entry shows it too.
+    ASSERT_EQ(Send(list, LB_SETCURSEL, 2), 2);
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_WINDOWLIST_LIST, LBN_DBLCLK),
+                 reinterpret_cast<LPARAM>(list));
+    const HWND gamma = CardTitled(sorvin, L"gamma");
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == gamma; }));
+}
+
+TEST(WindowList, HidingACardWhileOpenMarksItAtOnceAndKeepsTheSelection) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    const HWND dialog = OpenWindowList(sorvin);
+    ASSERT_NE(dialog, nullptr);
+    const HWND list = ListOf(dialog);
+    ASSERT_EQ(Send(list, LB_SETCURSEL, 2), 2); // gamma
+    PostMessageW(CardTitled(sorvin, L"beta"), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ListBoxTexts(list) == std::vector<std::wstring>{L"Alpha", L"beta（非表示）", L"gamma"};
+    }));
+    EXPECT_EQ(ListBoxSelection(list), 2);
+    // The selected card itself hidden: still selected, now marked.
+    PostMessageW(CardTitled(sorvin, L"gamma"), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return ListBoxTexts(list)[2] == L"gamma（非表示）"; }));
+    EXPECT_EQ(ListBoxSelection(list), 2);
+}
+
+TEST(WindowList, RenamingACardMovesItsEntryAndKeepsItSelected) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    const HWND dialog = OpenWindowList(sorvin);
+    ASSERT_NE(dialog, nullptr);
+    const HWND list = ListOf(dialog);
+    ASSERT_EQ(Send(list, LB_SETCURSEL, 1), 1); // beta
+    const HWND beta = CardTitled(sorvin, L"beta");
+    const POINT gap = CardTitleGap(beta);
+    MouseDoubleClick(gap.x, gap.y);
+    ASSERT_TRUE(WaitUntil([&] {
+        const HWND box = FindWindowExW(beta, nullptr, L"Edit", nullptr);
+        return box != nullptr && IsWindowVisible(box) && GetForegroundWindow() == beta;
+    }));
+    TypeText(L"zeta");
+    KeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([&] {
+        return ListBoxTexts(list) == std::vector<std::wstring>{L"Alpha", L"gamma", L"zeta"};
+    }));
+    EXPECT_EQ(ListBoxSelection(list), 2);
+}
+
+TEST(WindowList, DeletingAsksFirstAndDeclineChangesNothing) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    const HWND dialog = OpenWindowList(sorvin);
+    ASSERT_NE(dialog, nullptr);
+    const HWND list = ListOf(dialog);
+
+    // Nothing selected: a notice, and nothing else.
+    ClickButton(dialog, IDC_WINDOWLIST_DELETE);
+    HWND notice = WaitForMessageBox(sorvin.Id(), L"ウィンドウを選択してください。");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(WindowText(notice), L"Sorvin");
+    EXPECT_EQ(GetWindow(notice, GW_OWNER), dialog);
+    ClickButton(notice, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(notice); }));
+
+    const auto before = SettledStamp(sorvin.SettingsPath());
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(Send(list, LB_SETCURSEL, 1), 1); // beta
+    ClickButton(dialog, IDC_WINDOWLIST_DELETE);
+    const HWND question =
+        WaitForMessageBox(sorvin.Id(), L"「beta」を削除しますか？（設定からも削除されます）");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(WindowText(question), L"Sorvin");
+    EXPECT_EQ(GetWindow(question, GW_OWNER), dialog);
+    ClickButton(question, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(question); }));
+
+    EXPECT_EQ(ListBoxTexts(list), (std::vector<std::wstring>{L"Alpha", L"beta", L"gamma"}));
+    EXPECT_EQ(ListBoxSelection(list), 1);
+    EXPECT_EQ(sorvin.Cards().size(), 3u);
+    // Well past the save delay, the file is as it was.
+    PumpMessagesFor(800ms);
+    EXPECT_EQ(StampOf(sorvin.SettingsPath()), *before);
+}
+
+TEST(WindowList, AcceptedDeleteRemovesCardAndRecordAndSavesAfterTheDelay) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    ASSERT_TRUE(SettledStamp(sorvin.SettingsPath()).has_value());
+    const HWND dialog = OpenWindowList(sorvin);
+    ASSERT_NE(dialog, nullptr);
+    const HWND list = ListOf(dialog);
+    const HWND beta = CardTitled(sorvin, L"beta");
+    ASSERT_EQ(Send(list, LB_SETCURSEL, 1), 1);
+    ClickButton(dialog, IDC_WINDOWLIST_DELETE);
+    const HWND question =
+        WaitForMessageBox(sorvin.Id(), L"「beta」を削除しますか？（設定からも削除されます）");
+    ASSERT_NE(question, nullptr);
+    ClickButton(question, IDYES);
+
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(beta); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ListBoxTexts(list) == std::vector<std::wstring>{L"Alpha", L"gamma"};
+    }));
+    EXPECT_EQ(ListBoxSelection(list), -1);
+    EXPECT_EQ(sorvin.Windows(L"SorvinCardWindow", false).size(), 2u);
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto text = ReadFileBytes(sorvin.SettingsPath());
+        return !Contains(text, "\"beta\"") && Contains(text, "\"Alpha\"") && Contains(text, "\"gamma\"");
+    }));
 }
 
 TEST(WindowList, AMinimisedListIsRestoredWithoutRefilling) {

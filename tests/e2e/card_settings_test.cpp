@@ -1,0 +1,204 @@
+// The card settings dialog through the real settings button: what it shows, what OK stores
+// and applies, and that Cancel leaves everything as it was.
+#include "dialogs_e2e.h"
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+using namespace dialogs_e2e;
+
+namespace {
+std::vector<SeedCard> ThreeCards() {
+    return {{.title = "beta", .preset = "navy", .left = 40, .height = 500},
+            {.title = "Alpha", .left = 460, .height = 500},
+            {.title = "gamma", .left = 880, .height = 500}};
+}
+
+bool IsLayered(HWND window) {
+    return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+}
+
+LRESULT PresetRow(HWND dialog) {
+    return SendDlgItemMessageW(dialog, IDC_SETTINGS_PRESET, CB_GETCURSEL, 0, 0);
+}
+
+bool Checked(HWND dialog, int id) {
+    return SendDlgItemMessageW(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetTitle(HWND dialog, const std::wstring& title) {
+    Send(GetDlgItem(dialog, IDC_SETTINGS_TITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(title.c_str()));
+}
+
+void SetCheck(HWND dialog, int id, bool checked) {
+    Send(GetDlgItem(dialog, id), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool Closed(HWND dialog) {
+    return WaitUntil([&] { return !IsWindow(dialog); });
+}
+} // namespace
+
+TEST(CardSettings, ShowsTheCardAndTheProgramSettings) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    const HWND card = CardTitled(sorvin, L"beta");
+    const HWND dialog = OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(GetWindow(dialog, GW_OWNER), card);
+    EXPECT_FALSE(IsWindowEnabled(card)) << "modal to its card";
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_SETTINGS_TITLE)), L"beta");
+    EXPECT_EQ(PresetRow(dialog), 1);
+    const HWND presets = GetDlgItem(dialog, IDC_SETTINGS_PRESET);
+    ASSERT_EQ(Send(presets, CB_GETCOUNT), 5);
+    const wchar_t* const labels[] = {L"紺（Sorvin ロゴ）", L"青（ネイビー）", L"黒（ブラック）",
+                                     L"赤（ワイン）", L"緑（フォレスト）"};
+    for (int i = 0; i < 5; ++i) {
+        wchar_t label[64] = {};
+        Send(presets, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(label));
+        EXPECT_STREQ(label, labels[i]);
+    }
+    EXPECT_FALSE(Checked(dialog, IDC_SETTINGS_TRANSLUCENT));
+    // A build without an update source: the update controls are there but cannot be used.
+    EXPECT_TRUE(Checked(dialog, IDC_SETTINGS_AUTOUPDATE));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_AUTOUPDATE)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_CHECK_NOW)));
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_SETTINGS_VERSION)), L"現在のバージョン：1.0.0");
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDOK)), L"OK");
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDCANCEL)), L"キャンセル");
+
+    // Centred on the card.
+    const RECT c = WindowRectOf(card);
+    const RECT d = WindowRectOf(dialog);
+    EXPECT_EQ(d.left, (c.left + c.right - (d.right - d.left)) / 2);
+    EXPECT_EQ(d.top, (c.top + c.bottom - (d.bottom - d.top)) / 2);
+
+    ClickButton(dialog, IDOK);
+    ASSERT_TRUE(Closed(dialog));
+    EXPECT_TRUE(IsWindowEnabled(card));
+    // Without an update source OK leaves the automatic check as it was.
+    EXPECT_TRUE(
+        WaitUntil([&] { return Contains(ReadFileBytes(sorvin.SettingsPath()), "\"autoUpdate\": true"); }));
+}
+
+TEST(CardSettings, OkAppliesTitlePresetAndTranslucencyAndMovesTheListEntry) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    const HWND list = ListOf(OpenWindowList(sorvin));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(Send(list, LB_SETCURSEL, 1), 1); // beta
+    const HWND card = CardTitled(sorvin, L"beta");
+    EXPECT_FALSE(IsLayered(card));
+    const HWND dialog = OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+
+    SetTitle(dialog, L" \t zeta  ");
+    Send(GetDlgItem(dialog, IDC_SETTINGS_PRESET), CB_SETCURSEL, 3);
+    SetCheck(dialog, IDC_SETTINGS_TRANSLUCENT, true);
+    ClickButton(dialog, IDOK);
+    ASSERT_TRUE(Closed(dialog));
+
+    EXPECT_EQ(WindowText(card), L"Sorvin - zeta");
+    EXPECT_TRUE(IsLayered(card));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ListBoxTexts(list) == std::vector<std::wstring>{L"Alpha", L"gamma", L"zeta"};
+    }));
+    EXPECT_EQ(ListBoxSelection(list), 2);
+    std::optional<JsonValue> saved;
+    EXPECT_TRUE(WaitUntil([&] { return (saved = SavedRecord(sorvin.SettingsPath(), "zeta")).has_value(); }));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(MemberString(*saved, "colorPresetId"), "wine");
+    EXPECT_TRUE(MemberBool(*saved, "semiTransparent"));
+}
+
+TEST(CardSettings, BlankTitleBecomesNewCardAndNoPresetSelectionKeepsThePreset) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"),
+                                  {{.title = "beta", .preset = "wine", .semiTransparent = true}}));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = CardTitled(sorvin, L"beta");
+    EXPECT_TRUE(IsLayered(card));
+    const HWND dialog = OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(PresetRow(dialog), 3);
+    EXPECT_TRUE(Checked(dialog, IDC_SETTINGS_TRANSLUCENT));
+
+    SetTitle(dialog, L" \t  ");
+    Send(GetDlgItem(dialog, IDC_SETTINGS_PRESET), CB_SETCURSEL, static_cast<WPARAM>(-1));
+    SetCheck(dialog, IDC_SETTINGS_TRANSLUCENT, false);
+    ClickButton(dialog, IDOK);
+    ASSERT_TRUE(Closed(dialog));
+
+    EXPECT_EQ(WindowText(card), L"Sorvin - New card");
+    EXPECT_FALSE(IsLayered(card));
+    std::optional<JsonValue> saved;
+    EXPECT_TRUE(
+        WaitUntil([&] { return (saved = SavedRecord(sorvin.SettingsPath(), "New card")).has_value(); }));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(MemberString(*saved, "colorPresetId"), "wine");
+    EXPECT_FALSE(MemberBool(*saved, "semiTransparent"));
+}
+
+TEST(CardSettings, CancelChangesAndSavesNothing) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), {{.title = "beta", .preset = "navy"}}));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const auto before = SettledStamp(sorvin.SettingsPath());
+    ASSERT_TRUE(before.has_value());
+    const HWND card = CardTitled(sorvin, L"beta");
+
+    for (const bool byEscape : {false, true}) {
+        const HWND dialog = OpenSettings(sorvin, card);
+        ASSERT_NE(dialog, nullptr);
+        SetTitle(dialog, L"changed");
+        Send(GetDlgItem(dialog, IDC_SETTINGS_PRESET), CB_SETCURSEL, 4);
+        SetCheck(dialog, IDC_SETTINGS_TRANSLUCENT, true);
+        if (byEscape) {
+            ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dialog; }));
+            KeyPress(VK_ESCAPE);
+        } else {
+            ClickButton(dialog, IDCANCEL);
+        }
+        ASSERT_TRUE(Closed(dialog));
+        EXPECT_EQ(WindowText(card), L"Sorvin - beta");
+        EXPECT_FALSE(IsLayered(card));
+    }
+    // Reopened, it shows the record as it was.
+    const HWND dialog = OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_SETTINGS_TITLE)), L"beta");
+    EXPECT_EQ(PresetRow(dialog), 1);
+    EXPECT_FALSE(Checked(dialog, IDC_SETTINGS_TRANSLUCENT));
+    ClickButton(dialog, IDCANCEL);
+    ASSERT_TRUE(Closed(dialog));
+    PumpMessagesFor(800ms);
+    EXPECT_EQ(StampOf(sorvin.SettingsPath()), *before);
+}
+
+TEST(CardSettings, OpensInsideTheWorkAreaForACardOverTheEdge) {
+    TempDir temp;
+    // Reachable, so placed as stored, but hanging over the left and bottom edges.
+    ASSERT_TRUE(
+        WriteSeedSettings(temp.File(L"settings.json"),
+                          {{.title = "edge", .left = -200, .top = 800, .width = 400, .height = 300}}));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = CardTitled(sorvin, L"edge");
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    ASSERT_LT(WindowRectOf(card).left, work.left);
+    ASSERT_GT(WindowRectOf(card).bottom, work.bottom);
+    const HWND dialog = OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+    const RECT d = WindowRectOf(dialog);
+    EXPECT_EQ(d.left, work.left);
+    EXPECT_EQ(d.bottom, work.bottom);
+    ClickButton(dialog, IDCANCEL);
+    EXPECT_TRUE(Closed(dialog));
+}
