@@ -6,6 +6,7 @@
 #include "dialogs/WindowList.h"
 #include "draw/Handles.h"
 #include "settings/Settings.h"
+#include "update/Updater.h"
 
 #include <shellapi.h>
 
@@ -18,11 +19,6 @@ enum TrayCommand : UINT { kShowWindowList = 1, kExit = 2, kCheckForUpdate = 3 };
 NOTIFYICONDATAW& TrayData() {
     static NOTIFYICONDATAW data{};
     return data;
-}
-
-// This build has no update source, so the manual check is offered greyed.
-bool UpdateSourceConfigured() {
-    return false;
 }
 } // namespace
 
@@ -58,7 +54,7 @@ void ShowTrayMenu() {
         return;
     }
     AppendMenuW(menu.get(), MF_STRING, kShowWindowList, L"ウィンドウ一覧");
-    AppendMenuW(menu.get(), MF_STRING | (UpdateSourceConfigured() ? 0u : MF_GRAYED), kCheckForUpdate,
+    AppendMenuW(menu.get(), MF_STRING | (IsUpdateSourceConfigured() ? 0u : MF_GRAYED), kCheckForUpdate,
                 L"更新を確認");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.get(), MF_STRING, kExit, L"終了");
@@ -77,6 +73,7 @@ void ShowTrayMenu() {
         ExitApplication();
         break;
     case kCheckForUpdate:
+        StartUpdateCheck(true);
         break;
     default:
         break;

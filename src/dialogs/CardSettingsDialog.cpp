@@ -7,6 +7,7 @@
 #include "dialogs/Startup.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
+#include "update/Updater.h"
 
 #include "resource.h"
 
@@ -14,14 +15,6 @@
 
 namespace {
 constexpr int kTitleBufferLength = 512;
-
-// This build has no update source: the update controls stay disabled and OK leaves the flag.
-bool UpdateSourceConfigured() {
-    return false;
-}
-const wchar_t* CurrentVersionText() {
-    return L"1.0.0";
-}
 
 CardRecord* RecordOf(HWND dialog) {
     return reinterpret_cast<CardRecord*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -57,9 +50,9 @@ void OnInitDialog(HWND dialog, CardRecord* record) {
     CheckDlgButton(dialog, IDC_SETTINGS_TRANSLUCENT, record->semiTransparent ? BST_CHECKED : BST_UNCHECKED);
     RefreshStartupStatus(dialog);
     CheckDlgButton(dialog, IDC_SETTINGS_AUTOUPDATE, Settings().autoUpdate ? BST_CHECKED : BST_UNCHECKED);
-    const std::wstring version = std::wstring(L"現在のバージョン：") + CurrentVersionText();
+    const std::wstring version = L"現在のバージョン：" + CurrentVersion();
     SetDlgItemTextW(dialog, IDC_SETTINGS_VERSION, version.c_str());
-    if (!UpdateSourceConfigured()) {
+    if (!IsUpdateSourceConfigured()) {
         EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_AUTOUPDATE), FALSE);
         EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_CHECK_NOW), FALSE);
     }
@@ -68,7 +61,7 @@ void OnInitDialog(HWND dialog, CardRecord* record) {
 
 void StoreAndClose(HWND dialog) {
     CardRecord* record = RecordOf(dialog);
-    if (UpdateSourceConfigured()) {
+    if (IsUpdateSourceConfigured()) {
         Settings().autoUpdate = IsDlgButtonChecked(dialog, IDC_SETTINGS_AUTOUPDATE) == BST_CHECKED;
     }
     wchar_t buffer[kTitleBufferLength] = {};
@@ -101,6 +94,8 @@ INT_PTR CALLBACK CardSettingsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             UnregisterStartup(dialog);
             return TRUE;
         case IDC_SETTINGS_CHECK_NOW:
+            // Runs on its own thread and reports in its own message boxes; the dialog stays open.
+            StartUpdateCheck(true);
             return TRUE;
         default:
             break;

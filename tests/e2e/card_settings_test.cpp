@@ -2,12 +2,16 @@
 // and applies, and that Cancel leaves everything as it was.
 #include "dialogs_e2e.h"
 
+#include "TestServerPaths.h"
+
 #include <gtest/gtest.h>
 
 using namespace e2e;
 using namespace dialogs_e2e;
 
 namespace {
+constexpr bool kBuiltInUpdateSource = !test_server::kBuildTrustsTestKey;
+
 std::vector<SeedCard> ThreeCards() {
     return {{.title = "beta", .preset = "navy", .left = 40, .height = 500},
             {.title = "Alpha", .left = 460, .height = 500},
@@ -61,10 +65,10 @@ TEST(CardSettings, ShowsTheCardAndTheProgramSettings) {
         EXPECT_STREQ(label, labels[i]);
     }
     EXPECT_FALSE(Checked(dialog, IDC_SETTINGS_TRANSLUCENT));
-    // A build without an update source: the update controls are there but cannot be used.
+    // Without an update source the update controls are there but cannot be used.
     EXPECT_TRUE(Checked(dialog, IDC_SETTINGS_AUTOUPDATE));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_AUTOUPDATE)));
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_CHECK_NOW)));
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_AUTOUPDATE)) != FALSE, kBuiltInUpdateSource);
+    EXPECT_EQ(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_CHECK_NOW)) != FALSE, kBuiltInUpdateSource);
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_SETTINGS_VERSION)), L"現在のバージョン：1.0.0");
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDOK)), L"OK");
     EXPECT_EQ(WindowText(GetDlgItem(dialog, IDCANCEL)), L"キャンセル");
@@ -201,4 +205,80 @@ TEST(CardSettings, OpensInsideTheWorkAreaForACardOverTheEdge) {
     EXPECT_EQ(d.bottom, work.bottom);
     ClickButton(dialog, IDCANCEL);
     EXPECT_TRUE(Closed(dialog));
+}
+
+TEST(CardSettings, AnOpenDialogGoesWithItsDeletedCard) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 3));
+    const HWND windowList = OpenWindowList(sorvin);
+    ASSERT_NE(windowList, nullptr);
+    const HWND card = CardTitled(sorvin, L"beta");
+    const HWND dialog = OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+    SetTitle(dialog, L"never stored");
+
+    // The window list stays usable while the card's dialog is open.
+    ASSERT_EQ(Send(ListOf(windowList), LB_SETCURSEL, 1), 1);
+    ClickButton(windowList, IDC_WINDOWLIST_DELETE);
+    const HWND question =
+        WaitForMessageBox(sorvin.Id(), L"「beta」を削除しますか？（設定からも削除されます）");
+    ASSERT_NE(question, nullptr);
+    ClickButton(question, IDYES);
+    EXPECT_TRUE(Closed(dialog));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(card); }));
+    EXPECT_TRUE(WaitUntil([&] {
+        return ListBoxTexts(ListOf(windowList)) == std::vector<std::wstring>{L"Alpha", L"gamma"};
+    }));
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto text = ReadFileBytes(sorvin.SettingsPath());
+        return Contains(text, "\"gamma\"") && !Contains(text, "\"beta\"") && !Contains(text, "never stored");
+    }));
+    // Still alive and serving requests.
+    EXPECT_EQ(sorvin.RunSecond(L"--exit-app"), 0);
+    ASSERT_TRUE(sorvin.WaitForExit(15s));
+    EXPECT_EQ(sorvin.process().ExitCode(), 0u);
+}
+
+TEST(CardSettings, ExitFromTheTrayWhileTheDialogIsOpenEndsCleanly) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), {{.title = "beta"}}));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND dialog = OpenSettings(sorvin, CardTitled(sorvin, L"beta"));
+    ASSERT_NE(dialog, nullptr);
+    PostMessageW(sorvin.AppWindow(), WM_APP + 1, 0, WM_RBUTTONUP);
+    ASSERT_TRUE(WaitUntil([&] { return !sorvin.Windows(L"#32768").empty(); }));
+    KeyPress(VK_UP); // the last item, "終了"
+    KeyPress(VK_RETURN);
+    ASSERT_TRUE(sorvin.WaitForExit(15s));
+    EXPECT_EQ(sorvin.process().ExitCode(), 0u);
+    EXPECT_TRUE(SavedRecord(sorvin.SettingsPath(), "beta").has_value());
+}
+
+TEST(CardSettings, WithAnUpdateSourceOkStoresTheAutomaticCheckAndCheckNowReports) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), {{.title = "beta"}}));
+    Sorvin sorvin(temp.path(), Environment{{{L"SORVIN_UPDATE_URL", L"http://127.0.0.1:9/version.json"}}});
+    ASSERT_TRUE(sorvin.Start());
+    const HWND dialog = OpenSettings(sorvin, CardTitled(sorvin, L"beta"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_AUTOUPDATE)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_SETTINGS_CHECK_NOW)));
+    EXPECT_TRUE(Checked(dialog, IDC_SETTINGS_AUTOUPDATE));
+
+    // "今すぐ確認" reports in a box of its own; the dialog stays open.
+    ClickButton(dialog, IDC_SETTINGS_CHECK_NOW);
+    const HWND box = WaitForMessageBoxStartingWith(sorvin.Id(), L"更新を確認できませんでした。", 30s);
+    ASSERT_NE(box, nullptr);
+    ClickButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    EXPECT_TRUE(IsWindow(dialog));
+
+    SetCheck(dialog, IDC_SETTINGS_AUTOUPDATE, false);
+    ClickButton(dialog, IDOK);
+    ASSERT_TRUE(Closed(dialog));
+    EXPECT_TRUE(
+        WaitUntil([&] { return Contains(ReadFileBytes(sorvin.SettingsPath()), "\"autoUpdate\": false"); }));
 }

@@ -2,12 +2,19 @@
 // when the taskbar is recreated, and its clicks open the window list and the menu.
 #include "e2e.h"
 
+#include "TestServerPaths.h"
+
 #include <gtest/gtest.h>
 
 using namespace e2e;
 
 namespace {
 constexpr UINT kTrayCallback = WM_APP + 1;
+// A build trusts the published test key only when it has no update host of its own.
+constexpr bool kBuiltInUpdateSource = !test_server::kBuildTrustsTestKey;
+// An update source for a test instance where nothing listens: every check fails at once.
+const std::pair<std::wstring, std::wstring> kDeadUpdateSource{L"SORVIN_UPDATE_URL",
+                                                              L"http://127.0.0.1:9/version.json"};
 const std::wstring kWindowListTitle = L"Sorvin — ウィンドウ";
 
 HWND OpenTrayMenu(Sorvin& sorvin) {
@@ -139,14 +146,15 @@ TEST(TrayMenu, OpensAtTheCursorWithItsItemsAndCloses) {
         EXPECT_EQ((*entries)[0].state & MF_GRAYED, 0u);
         EXPECT_EQ((*entries)[1].id, 3u);
         EXPECT_EQ((*entries)[1].text, L"更新を確認");
-        EXPECT_NE((*entries)[1].state & MF_GRAYED, 0u) << "no update source in a test build";
+        EXPECT_EQ(((*entries)[1].state & MF_GRAYED) != 0, !kBuiltInUpdateSource);
         EXPECT_NE((*entries)[2].state & MF_SEPARATOR, 0u);
         EXPECT_EQ((*entries)[3].id, 2u);
         EXPECT_EQ((*entries)[3].text, L"終了");
     } else {
         // Wine keeps the menu private to its process; read what it drew instead.
         ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 3; }, 5s));
-        EXPECT_EQ(MenuTextBands(menu), (std::vector<Band>{Band::Enabled, Band::Greyed, Band::Enabled}));
+        const Band update = kBuiltInUpdateSource ? Band::Enabled : Band::Greyed;
+        EXPECT_EQ(MenuTextBands(menu), (std::vector<Band>{Band::Enabled, update, Band::Enabled}));
     }
 
     // A click elsewhere dismisses it, and nothing is chosen.
@@ -184,4 +192,28 @@ TEST(TrayMenu, ExitItemEndsTheProgramAndRemovesTheIcon) {
     ASSERT_TRUE(sorvin.WaitForExit(15s));
     EXPECT_EQ(sorvin.process().ExitCode(), 0u);
     EXPECT_FALSE(TrayIconExists(app, 1));
+}
+
+TEST(TrayMenu, WithAnUpdateSourceTheCheckIsOfferedAndReports) {
+    TempDir temp;
+    Sorvin sorvin(temp.path(), Environment{{kDeadUpdateSource}});
+    ASSERT_TRUE(sorvin.Start());
+    const HWND menu = OpenTrayMenu(sorvin);
+    ASSERT_NE(menu, nullptr);
+    if (const auto entries = PopupMenuEntries(menu)) {
+        ASSERT_EQ(entries->size(), 4u);
+        EXPECT_EQ((*entries)[1].state & MF_GRAYED, 0u);
+    } else {
+        ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 3; }, 5s));
+        EXPECT_EQ(MenuTextBands(menu), (std::vector<Band>{Band::Enabled, Band::Enabled, Band::Enabled}));
+    }
+    KeyPress(VK_DOWN);
+    KeyPress(VK_DOWN);
+    KeyPress(VK_RETURN);
+    // A manual check always reports, here that the source could not be reached.
+    const HWND box = WaitForMessageBoxStartingWith(sorvin.Id(), L"更新を確認できませんでした。", 30s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(box), L"Sorvin");
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
 }

@@ -689,6 +689,23 @@ HWND WaitForMessageBox(DWORD processId, const std::wstring& text, Duration timeo
     return found;
 }
 
+HWND WaitForMessageBoxStartingWith(DWORD processId, const std::wstring& prefix, Duration timeout) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND dialog : DialogsOf(processId)) {
+                const std::wstring text = DialogStaticText(dialog);
+                if (text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
+                    found = dialog;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
 std::vector<std::wstring> ListBoxTexts(HWND list) {
     std::vector<std::wstring> texts;
     const auto count = Send(list, LB_GETCOUNT);

@@ -197,6 +197,8 @@ HWND WaitForWindow(DWORD processId, const wchar_t* className, const std::wstring
                    Duration timeout = 10s);
 // A visible message box of the process (a dialog whose static text is exactly `text`), or null.
 HWND WaitForMessageBox(DWORD processId, const std::wstring& text, Duration timeout = 10s);
+// The same for a box whose text begins with `prefix` (for texts that end with a variable part).
+HWND WaitForMessageBoxStartingWith(DWORD processId, const std::wstring& prefix, Duration timeout = 10s);
 
 // The entries of a list box in another process, and its selected index (-1 for none).
 std::vector<std::wstring> ListBoxTexts(HWND list);
