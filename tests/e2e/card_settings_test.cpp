@@ -48,6 +48,8 @@ TEST(CardSettings, ShowsTheCardAndTheProgramSettings) {
     ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
     Sorvin sorvin(temp.path());
     ASSERT_TRUE(sorvin.Start(L"", 3));
+    const auto before = SettledStamp(sorvin.SettingsPath());
+    ASSERT_TRUE(before.has_value());
     const HWND card = CardTitled(sorvin, L"beta");
     const HWND dialog = OpenSettings(sorvin, card);
     ASSERT_NE(dialog, nullptr);
@@ -79,12 +81,14 @@ TEST(CardSettings, ShowsTheCardAndTheProgramSettings) {
     EXPECT_EQ(d.left, (c.left + c.right - (d.right - d.left)) / 2);
     EXPECT_EQ(d.top, (c.top + c.bottom - (d.bottom - d.top)) / 2);
 
+    // Without an update source OK leaves the automatic check as it was, even when the box changed.
+    SetCheck(dialog, IDC_SETTINGS_AUTOUPDATE, false);
     ClickButton(dialog, IDOK);
     ASSERT_TRUE(Closed(dialog));
     EXPECT_TRUE(IsWindowEnabled(card));
-    // Without an update source OK leaves the automatic check as it was.
-    EXPECT_TRUE(
-        WaitUntil([&] { return Contains(ReadFileBytes(sorvin.SettingsPath()), "\"autoUpdate\": true"); }));
+    const auto saved = WaitForSave(sorvin.SettingsPath(), *before, [](const std::string&) { return true; });
+    ASSERT_TRUE(saved.has_value()) << "OK schedules a save";
+    EXPECT_EQ(Contains(saved, "\"autoUpdate\": true"), !kBuiltInUpdateSource);
 }
 
 TEST(CardSettings, OkAppliesTitlePresetAndTranslucencyAndMovesTheListEntry) {
@@ -103,6 +107,7 @@ TEST(CardSettings, OkAppliesTitlePresetAndTranslucencyAndMovesTheListEntry) {
     SetTitle(dialog, L" \t zeta  ");
     Send(GetDlgItem(dialog, IDC_SETTINGS_PRESET), CB_SETCURSEL, 3);
     SetCheck(dialog, IDC_SETTINGS_TRANSLUCENT, true);
+    const FileStamp before = StampOf(sorvin.SettingsPath());
     ClickButton(dialog, IDOK);
     ASSERT_TRUE(Closed(dialog));
 
@@ -112,8 +117,10 @@ TEST(CardSettings, OkAppliesTitlePresetAndTranslucencyAndMovesTheListEntry) {
         return ListBoxTexts(list) == std::vector<std::wstring>{L"Alpha", L"gamma", L"zeta"};
     }));
     EXPECT_EQ(ListBoxSelection(list), 2);
-    std::optional<JsonValue> saved;
-    EXPECT_TRUE(WaitUntil([&] { return (saved = SavedRecord(sorvin.SettingsPath(), "zeta")).has_value(); }));
+    const auto saved = RecordTitled(
+        WaitForSave(sorvin.SettingsPath(), before,
+                    [](const std::string& text) { return RecordTitled(text, "zeta").has_value(); }),
+        "zeta");
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(MemberString(*saved, "colorPresetId"), "wine");
     EXPECT_TRUE(MemberBool(*saved, "semiTransparent"));
@@ -135,14 +142,16 @@ TEST(CardSettings, BlankTitleBecomesNewCardAndNoPresetSelectionKeepsThePreset) {
     SetTitle(dialog, L" \t  ");
     Send(GetDlgItem(dialog, IDC_SETTINGS_PRESET), CB_SETCURSEL, static_cast<WPARAM>(-1));
     SetCheck(dialog, IDC_SETTINGS_TRANSLUCENT, false);
+    const FileStamp before = StampOf(sorvin.SettingsPath());
     ClickButton(dialog, IDOK);
     ASSERT_TRUE(Closed(dialog));
 
     EXPECT_EQ(WindowText(card), L"Sorvin - New card");
     EXPECT_FALSE(IsLayered(card));
-    std::optional<JsonValue> saved;
-    EXPECT_TRUE(
-        WaitUntil([&] { return (saved = SavedRecord(sorvin.SettingsPath(), "New card")).has_value(); }));
+    const auto saved = RecordTitled(
+        WaitForSave(sorvin.SettingsPath(), before,
+                    [](const std::string& text) { return RecordTitled(text, "New card").has_value(); }),
+        "New card");
     ASSERT_TRUE(saved.has_value());
     EXPECT_EQ(MemberString(*saved, "colorPresetId"), "wine");
     EXPECT_FALSE(MemberBool(*saved, "semiTransparent"));
@@ -221,6 +230,7 @@ TEST(CardSettings, AnOpenDialogGoesWithItsDeletedCard) {
 
     // The window list stays usable while the card's dialog is open.
     ASSERT_EQ(Send(ListOf(windowList), LB_SETCURSEL, 1), 1);
+    const FileStamp before = StampOf(sorvin.SettingsPath());
     ClickButton(windowList, IDC_WINDOWLIST_DELETE);
     const HWND question =
         WaitForMessageBox(sorvin.Id(), L"「beta」を削除しますか？（設定からも削除されます）");
@@ -231,10 +241,11 @@ TEST(CardSettings, AnOpenDialogGoesWithItsDeletedCard) {
     EXPECT_TRUE(WaitUntil([&] {
         return ListBoxTexts(ListOf(windowList)) == std::vector<std::wstring>{L"Alpha", L"gamma"};
     }));
-    EXPECT_TRUE(WaitUntil([&] {
-        const auto text = ReadFileBytes(sorvin.SettingsPath());
-        return Contains(text, "\"gamma\"") && !Contains(text, "\"beta\"") && !Contains(text, "never stored");
-    }));
+    const auto saved = WaitForSave(sorvin.SettingsPath(), before,
+                                   [](const std::string& text) { return !Contains(text, "\"beta\""); });
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(Contains(saved, "\"gamma\""));
+    EXPECT_FALSE(Contains(saved, "never stored"));
     // Still alive and serving requests.
     EXPECT_EQ(sorvin.RunSecond(L"--exit-app"), 0);
     ASSERT_TRUE(sorvin.WaitForExit(15s));
@@ -254,7 +265,7 @@ TEST(CardSettings, ExitFromTheTrayWhileTheDialogIsOpenEndsCleanly) {
     KeyPress(VK_RETURN);
     ASSERT_TRUE(sorvin.WaitForExit(15s));
     EXPECT_EQ(sorvin.process().ExitCode(), 0u);
-    EXPECT_TRUE(SavedRecord(sorvin.SettingsPath(), "beta").has_value());
+    EXPECT_TRUE(RecordTitled(ReadFileBytes(sorvin.SettingsPath()), "beta").has_value());
 }
 
 TEST(CardSettings, WithAnUpdateSourceOkStoresTheAutomaticCheckAndCheckNowReports) {
@@ -277,8 +288,10 @@ TEST(CardSettings, WithAnUpdateSourceOkStoresTheAutomaticCheckAndCheckNowReports
     EXPECT_TRUE(IsWindow(dialog));
 
     SetCheck(dialog, IDC_SETTINGS_AUTOUPDATE, false);
+    const FileStamp before = StampOf(sorvin.SettingsPath());
     ClickButton(dialog, IDOK);
     ASSERT_TRUE(Closed(dialog));
-    EXPECT_TRUE(
-        WaitUntil([&] { return Contains(ReadFileBytes(sorvin.SettingsPath()), "\"autoUpdate\": false"); }));
+    EXPECT_TRUE(WaitForSave(sorvin.SettingsPath(), before, [](const std::string& text) {
+                    return Contains(text, "\"autoUpdate\": false");
+                }).has_value());
 }

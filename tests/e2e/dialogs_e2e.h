@@ -7,6 +7,7 @@
 
 #include "resource.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -75,9 +76,34 @@ inline std::optional<FileStamp> SettledStamp(const std::wstring& path) {
     return settled ? std::optional<FileStamp>(last) : std::nullopt;
 }
 
-// The "windows" record of settings.json with this title (UTF-8), if the file holds one.
-inline std::optional<JsonValue> SavedRecord(const std::wstring& path, const std::string& title) {
-    const auto text = ReadFileBytes(path);
+// The text of settings.json once the program has rewritten it since `before` and it satisfies
+// `done`. The file is read only just after each rewrite: a read that holds it open while the
+// program moves the new file over it makes that save fail (seen under Wine).
+inline std::optional<std::string> WaitForSave(const std::wstring& path, FileStamp before,
+                                              const std::function<bool(const std::string&)>& done,
+                                              Duration timeout = 10s) {
+    std::optional<std::string> found;
+    WaitUntil(
+        [&] {
+            const FileStamp now = StampOf(path);
+            if (now == before) {
+                return false;
+            }
+            before = now;
+            const auto text = ReadFileBytes(path);
+            if (text && done(*text)) {
+                found = text;
+                return true;
+            }
+            return false;
+        },
+        timeout);
+    return found;
+}
+
+// The "windows" record of a settings text with this title (UTF-8), if it holds one.
+inline std::optional<JsonValue> RecordTitled(const std::optional<std::string>& text,
+                                             const std::string& title) {
     JsonValue document;
     if (!text || !ParseJsonDocument(*text, document)) {
         return std::nullopt;

@@ -198,7 +198,8 @@ TEST(WindowList, AcceptedDeleteRemovesCardAndRecordAndSavesAfterTheDelay) {
     ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
     Sorvin sorvin(temp.path());
     ASSERT_TRUE(sorvin.Start(L"", 3));
-    ASSERT_TRUE(SettledStamp(sorvin.SettingsPath()).has_value());
+    const auto before = SettledStamp(sorvin.SettingsPath());
+    ASSERT_TRUE(before.has_value());
     const HWND dialog = OpenWindowList(sorvin);
     ASSERT_NE(dialog, nullptr);
     const HWND list = ListOf(dialog);
@@ -216,10 +217,11 @@ TEST(WindowList, AcceptedDeleteRemovesCardAndRecordAndSavesAfterTheDelay) {
     }));
     EXPECT_EQ(ListBoxSelection(list), -1);
     EXPECT_EQ(sorvin.Windows(L"SorvinCardWindow", false).size(), 2u);
-    EXPECT_TRUE(WaitUntil([&] {
-        const auto text = ReadFileBytes(sorvin.SettingsPath());
-        return !Contains(text, "\"beta\"") && Contains(text, "\"Alpha\"") && Contains(text, "\"gamma\"");
-    }));
+    const auto saved = WaitForSave(sorvin.SettingsPath(), *before,
+                                   [](const std::string& text) { return !Contains(text, "\"beta\""); });
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(Contains(saved, "\"Alpha\""));
+    EXPECT_TRUE(Contains(saved, "\"gamma\""));
 }
 
 TEST(WindowList, AMinimisedListIsRestoredWithoutRefilling) {
