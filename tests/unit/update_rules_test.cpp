@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <string>
 #include <vector>
@@ -203,6 +204,22 @@ TEST(UpdateSignedMessage, TagVersionAndDigestSeparatedByLineFeeds) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob.data()), 4), "ECS1");
     EXPECT_EQ(blob[4], 32);
     EXPECT_EQ(blob[5] | blob[6] | blob[7], 0);
+}
+
+TEST(UpdateSignedMessage, BuiltInKeyIsAPointOnTheCurve) {
+    // The configuration checks only the form of the key; Windows also refuses a point off the curve here
+    // (Wine imports any point, and the release tool's sign and verify catch a wrong key as well).
+    BCRYPT_ALG_HANDLE provider = nullptr;
+    ASSERT_TRUE(
+        BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&provider, BCRYPT_ECDSA_P256_ALGORITHM, nullptr, 0)));
+    BCRYPT_KEY_HANDLE key = nullptr;
+    P256PublicKeyBlob blob = BuiltInPublicKeyBlob();
+    EXPECT_TRUE(BCRYPT_SUCCESS(BCryptImportKeyPair(provider, nullptr, BCRYPT_ECCPUBLIC_BLOB, &key,
+                                                   blob.data(), static_cast<ULONG>(blob.size()), 0)));
+    if (key != nullptr) {
+        BCryptDestroyKey(key);
+    }
+    BCryptCloseAlgorithmProvider(provider, 0);
 }
 
 TEST(UpdateDigest, HexIsLowerCaseHighNibbleFirst) {
