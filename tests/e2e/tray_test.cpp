@@ -1,37 +1,22 @@
 // The notification-area icon seen from outside: it exists while the program runs, comes back
 // when the taskbar is recreated, and its clicks open the window list and the menu.
 #include "e2e.h"
+#include "tray_e2e.h"
 
 #include "TestServerPaths.h"
 
 #include <gtest/gtest.h>
 
 using namespace e2e;
+using namespace tray_e2e;
 
 namespace {
-constexpr UINT kTrayCallback = WM_APP + 1;
 // A build trusts the published test key only when it has no update host of its own.
 constexpr bool kBuiltInUpdateSource = !test_server::kBuildTrustsTestKey;
 // An update source for a test instance where nothing listens: every check fails at once.
 const std::pair<std::wstring, std::wstring> kDeadUpdateSource{L"SORVIN_UPDATE_URL",
                                                               L"http://127.0.0.1:9/version.json"};
 const std::wstring kWindowListTitle = L"Sorvin — ウィンドウ";
-
-HWND OpenTrayMenu(Sorvin& sorvin) {
-    // Posted: the menu runs inside the handler, so a sent message would wait for the menu to close.
-    PostMessageW(sorvin.AppWindow(), kTrayCallback, 0, WM_RBUTTONUP);
-    HWND menu = nullptr;
-    WaitUntil([&] {
-        const auto menus = sorvin.Windows(L"#32768");
-        menu = menus.empty() ? nullptr : menus.front();
-        return menu != nullptr;
-    });
-    return menu;
-}
-
-bool MenuClosed(Sorvin& sorvin) {
-    return WaitUntil([&] { return sorvin.Windows(L"#32768").empty(); });
-}
 
 enum class Band { Enabled, Greyed };
 
@@ -207,9 +192,7 @@ TEST(TrayMenu, WithAnUpdateSourceTheCheckIsOfferedAndReports) {
         ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 3; }, 5s));
         EXPECT_EQ(MenuTextBands(menu), (std::vector<Band>{Band::Enabled, Band::Enabled, Band::Enabled}));
     }
-    KeyPress(VK_DOWN);
-    KeyPress(VK_DOWN);
-    KeyPress(VK_RETURN);
+    ChooseCheckForUpdate();
     // A manual check always reports, here that the source could not be reached.
     const HWND box = WaitForMessageBoxStartingWith(sorvin.Id(), L"更新を確認できませんでした。", 30s);
     ASSERT_NE(box, nullptr);
