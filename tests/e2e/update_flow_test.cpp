@@ -1,10 +1,14 @@
 // The update flow through the real sorvin.exe: a test instance checks a loopback server (its manifest
 // signed by the real release tool with the test key), asks the user in a message box read from outside,
-// and hands over to a test installer that records how it was started.
+// and hands over to a test installer that records how it was started. Manual checks are asked for
+// through the tray menu with real keys.
+#include "dialogs_e2e.h"
 #include "e2e.h"
+#include "tray_e2e.h"
 
 #include "TestServer.h"
 #include "TestServerPaths.h"
+#include "settings/TextConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +18,16 @@
 using namespace e2e;
 using test_server::Narrow;
 using test_server::TestServer;
+using tray_e2e::CheckForUpdateFromTray;
 
 namespace {
 constexpr UINT_PTR kUpdateTimerId = 49374;
 const std::wstring kManifestPath = L"/flow/version.json";
 const std::wstring kInstallerPath = L"/flow/sorvin-setup.exe";
+const std::wstring kUpToDate = L"最新のバージョンです（1.0.0）。";
 const std::wstring kPromptTail =
     L"\n今すぐ更新しますか？\n（Sorvin "
     L"はいったん終了し、更新後に自動で起動します。メモ・設定はそのまま引き継がれます）";
-
-std::wstring Utf8ToWideText(const std::string& text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) {
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    }
-    return wide;
-}
 
 // Every dialog of the process, shown or not yet shown.
 std::vector<HWND> AllDialogs(const Sorvin& sorvin) {
@@ -110,7 +107,33 @@ class UpdateFlow : public testing::Test {
             30s, 200ms);
     }
 
+    size_t ManifestRequests() { return server().CountRequests(Narrow(kManifestPath)); }
     size_t InstallerDownloads() { return server().CountRequests(Narrow(kInstallerPath)); }
+
+    // The settings file the instance finds at start.
+    void SeedSettings(const std::string& json) {
+        CreateDirectoryW(dataDir_.c_str(), nullptr);
+        ASSERT_TRUE(WriteFileBytes(sorvin().SettingsPath(), json));
+    }
+
+    // Release notes of several lines go to the release tool in a file ("@file" in place of the text).
+    std::wstring NotesFile(const std::wstring& notes) {
+        const std::wstring path = temp_.File(L"notes.txt");
+        EXPECT_TRUE(WriteFileBytes(path, WideToUtf8(notes)));
+        return L"@" + path;
+    }
+
+    // True once the UI thread has handled everything posted to it before this call: a tray click posted
+    // now opens the window list only after them, and the list is closed again.
+    bool UiThreadCaughtUp() {
+        tray_e2e::PostTrayClick(sorvin(), WM_LBUTTONUP);
+        const HWND list = dialogs_e2e::WaitForWindowList(sorvin());
+        if (list == nullptr) {
+            return false;
+        }
+        dialogs_e2e::ClickButton(list, IDCANCEL);
+        return WaitUntil([&] { return !IsWindow(list); });
+    }
 
   private:
     TempDir temp_;
@@ -173,7 +196,7 @@ TEST_F(UpdateFlow, YesStartsTheInstallerWithTheSilentSwitchesAndSorvinExitsSaved
     ASSERT_TRUE(WaitUntil([&] { return FileExists(installerLog()); }, 20s));
     const auto record = ReadFileBytes(installerLog());
     ASSERT_TRUE(record.has_value());
-    const std::wstring text = Utf8ToWideText(*record);
+    const std::wstring text = Utf8ToWide(*record);
     const size_t lineEnd = text.find(L'\n');
     ASSERT_NE(lineEnd, std::wstring::npos);
     EXPECT_EQ(
@@ -227,5 +250,99 @@ TEST_F(UpdateFlow, InstallerThatCannotStartIsReportedAndKept) {
     EXPECT_TRUE(sorvin().process().Running());
     EXPECT_TRUE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.1.exe"));
     DeleteFileW(broken.c_str());
+}
+
+TEST_F(UpdateFlow, ManualCheckFromTheTrayReportsTheCurrentVersionWhenNothingIsNewer) {
+    ASSERT_TRUE(sorvin().Start());
+    PublishRelease(L"1.0.0");
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    const HWND box = WaitForMessageBox(sorvin().Id(), kUpToDate, 20s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(box), L"Sorvin");
+    EXPECT_EQ(ManifestRequests(), 1u);
+    EXPECT_EQ(InstallerDownloads(), 0u);
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+    EXPECT_TRUE(sorvin().process().Running());
+}
+
+TEST_F(UpdateFlow, NotesStandInThePromptAndAfterNoOnlyAManualCheckAsksAgain) {
+    ASSERT_TRUE(sorvin().Start());
+    PublishRelease(L"1.0.1", NotesFile(L"・起動を速くしました\n・メモの保存を改善しました"));
+    const std::wstring expected = L"Sorvin の新しいバージョン 1.0.1 があります（現在 1.0.0）。\n"
+                                  L"\n・起動を速くしました\n・メモの保存を改善しました\n" +
+                                  kPromptTail;
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    const HWND first = WaitForBox(sorvin());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(WindowText(first), L"Sorvin の更新");
+    EXPECT_EQ(DialogStaticText(first), expected);
+    Answer(first, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+
+    // Declined: the user asking still gets the same prompt, for the installer already downloaded.
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    const HWND again = WaitForBox(sorvin());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WindowText(again), L"Sorvin の更新");
+    EXPECT_EQ(DialogStaticText(again), expected);
+    EXPECT_EQ(ManifestRequests(), 2u);
+    EXPECT_EQ(InstallerDownloads(), 1u);
+    Answer(again, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+    EXPECT_TRUE(sorvin().process().Running());
+    EXPECT_FALSE(FileExists(installerLog()));
+}
+
+TEST_F(UpdateFlow, ManualRequestWhileACheckRunsStartsNoSecondCheckAndShowsNothing) {
+    ASSERT_TRUE(sorvin().Start());
+    const std::string upToDate = "{\"version\": \"1.0.0\"}";
+
+    // A manual check held at the server: a second request is dropped, and only the first one reports.
+    ASSERT_FALSE(server().Put(kManifestPath, upToDate, 200, true).empty());
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    ASSERT_TRUE(WaitUntil([&] { return ManifestRequests() == 1; }, 20s));
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    ASSERT_TRUE(UiThreadCaughtUp());
+    ASSERT_TRUE(server().Release(kManifestPath));
+    const HWND box = WaitForMessageBox(sorvin().Id(), kUpToDate, 20s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ManifestRequests(), 1u);
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+
+    // An automatic check held at the server: the manual request is dropped, and the running check
+    // still reports as automatic, that is not at all.
+    ASSERT_FALSE(server().Put(kManifestPath, upToDate, 200, true).empty());
+    ASSERT_TRUE(TickUntilManifestRequests(2));
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    ASSERT_TRUE(UiThreadCaughtUp());
+    EXPECT_EQ(ManifestRequests(), 2u);
+    ASSERT_TRUE(server().Release(kManifestPath));
+    // Each further tick starts a check only once the one before was handled, and a box would then exist.
+    ASSERT_TRUE(TickUntilManifestRequests(3));
+    ASSERT_TRUE(TickUntilManifestRequests(4));
+    EXPECT_TRUE(AllDialogs(sorvin()).empty());
+    EXPECT_TRUE(sorvin().process().Running());
+}
+
+TEST_F(UpdateFlow, WithAutoUpdateOffTheTimerStartsNothingWhileTheTrayStillChecks) {
+    SeedSettings("{\"autoUpdate\": false, \"windows\": []}");
+    ASSERT_TRUE(sorvin().Start());
+    ASSERT_FALSE(server().Put(kManifestPath, "{\"version\": \"1.0.0\"}").empty());
+    for (int tick = 0; tick < 3; ++tick) {
+        PostMessageW(sorvin().AppWindow(), WM_TIMER, kUpdateTimerId, 0);
+    }
+    // The menu's click is posted after the ticks, so they are handled before the manual check starts.
+    // Had one of them started a check, the server would see two requests, or the manual request would
+    // meet a running check and show nothing.
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    const HWND box = WaitForMessageBox(sorvin().Id(), kUpToDate, 20s);
+    ASSERT_NE(box, nullptr);
+    const std::string manifest = Narrow(kManifestPath);
+    EXPECT_EQ(server().Log(),
+              (std::vector<std::pair<std::string, std::string>>{{"PUT", manifest}, {"GET", manifest}}));
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
 }
 } // namespace
