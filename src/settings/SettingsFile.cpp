@@ -15,6 +15,12 @@ bool IsExistsError(DWORD error) {
 
 // Enough to never give up on a free name in practice, few enough to end on a broken folder.
 constexpr int kMaxSetAsideAttempts = 1000;
+constexpr int kReplaceAttempts = 20;
+constexpr DWORD kReplaceRetryMs = 50;
+
+bool IsTransientReplaceError(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
 } // namespace
 
 FileContent ReadWholeFile(const std::wstring& path, ULONGLONG maxSize) {
@@ -106,6 +112,17 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view text) {
         DeleteFileW(temporary.c_str());
         return false;
     }
-    return MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
-           FALSE;
+    // Indexers, backup tools, virus scanners and editors open settings.json for a moment without
+    // sharing its deletion, and the replace fails while they hold it. The exit save has no second
+    // chance, so such a failure is retried for about a second before the change is given up.
+    for (int attempt = 1;; ++attempt) {
+        if (MoveFileExW(temporary.c_str(), path.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        if (attempt == kReplaceAttempts || !IsTransientReplaceError(GetLastError())) {
+            return false;
+        }
+        Sleep(kReplaceRetryMs);
+    }
 }

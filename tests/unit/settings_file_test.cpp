@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -218,4 +219,40 @@ TEST(SettingsFile, WriteThatCannotCreateTheTemporaryKeepsTheFile) {
     ASSERT_TRUE(CreateDirectoryW(folder.File(L"settings.json.tmp").c_str(), nullptr));
     EXPECT_FALSE(WriteFileReplacing(settings, "next"));
     EXPECT_EQ(Read(settings), "previous");
+}
+
+// Another program reading settings.json without sharing its deletion, as indexers and editors do.
+KernelHandle HoldWithoutDeleteSharing(const std::wstring& path) {
+    return KernelHandle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+TEST(SettingsFile, WriteWaitsForAReaderThatLetsGoAndGivesUpOnOneThatDoesNot) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    const std::wstring temporary = folder.File(L"settings.json.tmp");
+    Write(settings, "previous");
+
+    KernelHandle brief = HoldWithoutDeleteSharing(settings);
+    ASSERT_TRUE(brief);
+    // The reader holds the file for a fifth of a second from the moment the save has its temporary
+    // file: the first replace certainly fails, and the reader is gone well within the retries.
+    std::thread reader([&] {
+        while (GetFileAttributesW(temporary.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            Sleep(1);
+        }
+        Sleep(200);
+        brief.reset();
+    });
+    const bool saved = WriteFileReplacing(settings, "next");
+    reader.join();
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(Read(settings), "next");
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"settings.json"});
+
+    KernelHandle stubborn = HoldWithoutDeleteSharing(settings);
+    ASSERT_TRUE(stubborn);
+    EXPECT_FALSE(WriteFileReplacing(settings, "later"));
+    stubborn.reset();
+    EXPECT_EQ(Read(settings), "next");
 }
