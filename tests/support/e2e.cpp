@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <thread>
 
@@ -115,6 +116,22 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
     return ok && written == bytes.size();
+}
+
+std::vector<std::wstring> FileNames(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) {
+                names.push_back(data.cFileName);
+            }
+        } while (FindNextFileW(find, &data));
+        FindClose(find);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 bool FileExists(const std::wstring& path) {
@@ -657,12 +674,15 @@ std::wstring DialogStaticText(HWND dialog) {
     return text;
 }
 
-HWND WaitForWindow(DWORD processId, const wchar_t* className, const std::wstring& text, Duration timeout) {
+namespace {
+// The first of the windows that `candidates` yields (asked again until the deadline) that `matches`.
+template <typename Candidates, typename Matches>
+HWND WaitForFirst(Candidates candidates, Matches matches, Duration timeout) {
     HWND found = nullptr;
     WaitUntil(
         [&] {
-            for (HWND window : TopLevelWindows(processId, className, true)) {
-                if (WindowText(window) == text) {
+            for (HWND window : candidates()) {
+                if (matches(window)) {
                     found = window;
                     return true;
                 }
@@ -672,38 +692,26 @@ HWND WaitForWindow(DWORD processId, const wchar_t* className, const std::wstring
         timeout);
     return found;
 }
+} // namespace
+
+HWND WaitForWindow(DWORD processId, const wchar_t* className, const std::wstring& text, Duration timeout) {
+    return WaitForFirst([&] { return TopLevelWindows(processId, className, true); },
+                        [&](HWND window) { return WindowText(window) == text; }, timeout);
+}
 
 HWND WaitForMessageBox(DWORD processId, const std::wstring& text, Duration timeout) {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            for (HWND dialog : DialogsOf(processId)) {
-                if (DialogStaticText(dialog) == text) {
-                    found = dialog;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
-    return found;
+    return WaitForFirst([&] { return DialogsOf(processId); },
+                        [&](HWND dialog) { return DialogStaticText(dialog) == text; }, timeout);
 }
 
 HWND WaitForMessageBoxStartingWith(DWORD processId, const std::wstring& prefix, Duration timeout) {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            for (HWND dialog : DialogsOf(processId)) {
-                const std::wstring text = DialogStaticText(dialog);
-                if (text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0) {
-                    found = dialog;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeout);
-    return found;
+    return WaitForFirst([&] { return DialogsOf(processId); },
+                        [&](HWND dialog) {
+                            const std::wstring text = DialogStaticText(dialog);
+                            return text.size() >= prefix.size() &&
+                                   text.compare(0, prefix.size(), prefix) == 0;
+                        },
+                        timeout);
 }
 
 std::vector<std::wstring> ListBoxTexts(HWND list) {

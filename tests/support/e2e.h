@@ -41,6 +41,8 @@ void RemoveTree(const std::wstring& path);
 std::optional<std::string> ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
+// The names in a folder, sorted; "." and ".." left out.
+std::vector<std::wstring> FileNames(const std::wstring& folder);
 // Last-write time and size, to notice each rewrite of a file.
 struct FileStamp {
     ULONGLONG writeTime = 0;

@@ -1,6 +1,7 @@
 // The file steps of loading and saving on a temporary folder: reading whole files,
 // the import, keeping unreadable files aside and replacing a file through ".tmp".
 #include "draw/Handles.h"
+#include "e2e.h"
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -10,82 +11,23 @@
 #include <thread>
 #include <vector>
 
+using namespace e2e;
+
 namespace {
-class Folder {
+// A temporary folder that also lists what it holds.
+class Folder : public TempDir {
   public:
-    Folder() {
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        for (unsigned n = 0;; ++n) {
-            wchar_t name[MAX_PATH] = {};
-            swprintf(name, MAX_PATH, L"%lssorvin-unit-%lu-%u", base, GetCurrentProcessId(), n);
-            if (CreateDirectoryW(name, nullptr)) {
-                path_ = name;
-                return;
-            }
-        }
-    }
-    ~Folder() { Remove(path_); }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::wstring File(const wchar_t* name) const { return path_ + L"\\" + name; }
-    const std::wstring& path() const { return path_; }
-
-    std::vector<std::wstring> Names() const {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0) {
-                    names.push_back(data.cFileName);
-                }
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    static void Remove(const std::wstring& path) {
-        WIN32_FIND_DATAW data;
-        HANDLE find = FindFirstFileW((path + L"\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                const std::wstring name = data.cFileName;
-                if (name == L"." || name == L"..") {
-                    continue;
-                }
-                const std::wstring full = path + L"\\" + name;
-                if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                    Remove(full);
-                } else {
-                    DeleteFileW(full.c_str());
-                }
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryW(path.c_str());
-    }
-    std::wstring path_;
+    std::vector<std::wstring> Names() const { return FileNames(path()); }
 };
 
 void Write(const std::wstring& path, const std::string& bytes) {
-    KernelHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(file);
-    DWORD written = 0;
-    ASSERT_TRUE(WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
 }
 
 std::string Read(const std::wstring& path) {
     const FileContent content = ReadWholeFile(path);
     EXPECT_EQ(content.result, FileReadResult::Read);
     return content.bytes;
-}
-
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second) {
@@ -140,7 +82,7 @@ TEST(SettingsFile, ImportCopiesOnlyWhenNothingIsThereYet) {
     const std::wstring older = folder.File(L"older.json");
     const std::wstring target = folder.File(L"settings.json");
     EXPECT_FALSE(ImportOlderSettings(older, target));
-    EXPECT_FALSE(Exists(target));
+    EXPECT_FALSE(FileExists(target));
 
     Write(older, "old");
     EXPECT_TRUE(ImportOlderSettings(older, target));
@@ -167,7 +109,7 @@ TEST(SettingsFile, SetAsideNeverReplacesAnEarlierFile) {
     Write(settings, "first");
     EXPECT_EQ(SetAsideUnreadable(settings, folder.path(), t),
               folder.File(L"settings.unreadable-20250102-030405.json"));
-    EXPECT_FALSE(Exists(settings));
+    EXPECT_FALSE(FileExists(settings));
     Write(settings, "second");
     EXPECT_EQ(SetAsideUnreadable(settings, folder.path(), t),
               folder.File(L"settings.unreadable-20250102-030405-2.json"));

@@ -1,5 +1,6 @@
 // One update check as the worker runs it, against the loopback server, on a test instance's data folder.
 #include "TestServer.h"
+#include "e2e.h"
 
 #include "ReleaseManifest.h"
 #include "SigningKey.h"
@@ -17,6 +18,8 @@ using test_server::Narrow;
 using test_server::SharedServer;
 using test_server::TestServer;
 
+using namespace e2e;
+
 namespace {
 const wchar_t kSignatureFailure[] = L"更新情報の署名を確認できませんでした。安全のため更新を中止しました。";
 
@@ -25,14 +28,10 @@ class UpdateCheck : public testing::Test {
     void SetUp() override {
         server_ = SharedServer();
         ASSERT_NE(server_, nullptr) << "the loopback test server did not start";
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
         static unsigned counter = 0;
-        dataDir_ = std::wstring(temp) + L"sorvin-check-test-" + std::to_wstring(GetCurrentProcessId()) +
-                   L"-" + std::to_wstring(++counter);
-        CreateDirectoryW(dataDir_.c_str(), nullptr);
+        ++counter;
         manifestPath_ = L"/check/" + std::to_wstring(counter) + L"/version.json";
-        SetEnvironmentVariableW(L"SORVIN_DATA_DIR", dataDir_.c_str());
+        SetEnvironmentVariableW(L"SORVIN_DATA_DIR", dataDir_.path().c_str());
         SetEnvironmentVariableW(L"SORVIN_UPDATE_URL", server_->Url(manifestPath_).c_str());
         ResolveDataDirectory();
         server_->Log(true);
@@ -41,17 +40,6 @@ class UpdateCheck : public testing::Test {
         SetEnvironmentVariableW(L"SORVIN_DATA_DIR", nullptr);
         SetEnvironmentVariableW(L"SORVIN_UPDATE_URL", nullptr);
         ResolveDataDirectory();
-        const std::wstring update = dataDir_ + L"\\update";
-        WIN32_FIND_DATAW data{};
-        HANDLE find = FindFirstFileW((update + L"\\*").c_str(), &data);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                DeleteFileW((update + L"\\" + data.cFileName).c_str());
-            } while (FindNextFileW(find, &data));
-            FindClose(find);
-        }
-        RemoveDirectoryW(update.c_str());
-        RemoveDirectoryW(dataDir_.c_str());
     }
 
     TestServer& server() { return *server_; }
@@ -62,7 +50,7 @@ class UpdateCheck : public testing::Test {
         PerformUpdateCheck(result);
         return result;
     }
-    const std::wstring& dataDir() const { return dataDir_; }
+    const std::wstring& dataDir() const { return dataDir_.path(); }
     const std::wstring& manifestPath() const { return manifestPath_; }
 
     SigningKey TestKey() {
@@ -75,7 +63,7 @@ class UpdateCheck : public testing::Test {
 
   private:
     TestServer* server_ = nullptr;
-    std::wstring dataDir_;
+    TempDir dataDir_;
     std::wstring manifestPath_;
 };
 

@@ -1,6 +1,7 @@
 // Installer preparation against the loopback server: reuse by digest, the clean-up of the update folder,
 // the digest check, and the size limit on a streamed body.
 #include "TestServer.h"
+#include "e2e.h"
 
 #include "update/FileDigest.h"
 #include "update/Installer.h"
@@ -17,67 +18,11 @@
 using test_server::SharedServer;
 using test_server::TestServer;
 
+using namespace e2e;
+
 namespace {
-bool Exists(const std::wstring& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool WriteBytes(const std::wstring& path, const std::string& bytes) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
 std::string ReadBytes(const std::wstring& path) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::string();
-    }
-    std::string bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-        bytes.append(buffer, read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
-
-// Names of the entries of a folder (files and folders), sorted.
-std::vector<std::wstring> Entries(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name != L"." && name != L"..") {
-                names.push_back(name);
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void RemoveTree(const std::wstring& path) {
-    for (const auto& name : Entries(path)) {
-        const std::wstring full = path + L"\\" + name;
-        if (GetFileAttributesW(full.c_str()) & FILE_ATTRIBUTE_DIRECTORY) {
-            RemoveTree(full);
-        } else {
-            DeleteFileW(full.c_str());
-        }
-    }
-    RemoveDirectoryW(path.c_str());
+    return ReadFileBytes(path).value_or(std::string());
 }
 
 std::string Sha256Hex(const std::string& bytes) {
@@ -91,17 +36,9 @@ class UpdateInstaller : public testing::Test {
     void SetUp() override {
         server_ = SharedServer();
         ASSERT_NE(server_, nullptr) << "the loopback test server did not start";
-        wchar_t temp[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, temp);
-        static unsigned counter = 0;
-        root_ = std::wstring(temp) + L"sorvin-installer-test-" + std::to_wstring(GetCurrentProcessId()) +
-                L"-" + std::to_wstring(++counter);
-        RemoveTree(root_);
-        ASSERT_TRUE(CreateDirectoryW(root_.c_str(), nullptr));
-        folder_ = root_ + L"\\update";
+        folder_ = root_.File(L"update");
         server_->Log(true);
     }
-    void TearDown() override { RemoveTree(root_); }
 
     TestServer& server() { return *server_; }
     const std::wstring& folder() const { return folder_; }
@@ -121,7 +58,7 @@ class UpdateInstaller : public testing::Test {
 
   private:
     TestServer* server_ = nullptr;
-    std::wstring root_;
+    TempDir root_;
     std::wstring folder_;
 };
 
@@ -134,7 +71,7 @@ TEST_F(UpdateInstaller, DownloadsIntoTheUpdateFolderUnderTheVersionName) {
         << testing::PrintToString(errorText);
     EXPECT_EQ(path, File(L"sorvin-setup-1.2.0.exe"));
     EXPECT_EQ(ReadBytes(path), installer);
-    EXPECT_EQ(Entries(folder()), std::vector<std::wstring>{L"sorvin-setup-1.2.0.exe"});
+    EXPECT_EQ(FileNames(folder()), std::vector<std::wstring>{L"sorvin-setup-1.2.0.exe"});
     EXPECT_EQ(errorText, L"(untouched)");
     EXPECT_EQ(Requests(L"/installer/a.exe"), 1u);
 }
@@ -143,7 +80,7 @@ TEST_F(UpdateInstaller, MatchingCopyIsReusedWithoutARequest) {
     const std::string installer = "MZ ready";
     const std::string sha256 = Sha256Hex(installer);
     CreateDirectoryW(folder().c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(File(L"sorvin-setup-1.2.0.exe"), installer));
+    ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.2.0.exe"), installer));
     std::wstring path;
     std::wstring errorText;
     ASSERT_TRUE(
@@ -156,46 +93,46 @@ TEST_F(UpdateInstaller, DamagedCopyIsDownloadedAgainAndReplaced) {
     const std::string installer = "MZ good copy";
     const std::string sha256 = server().Put(L"/installer/b.exe", installer);
     CreateDirectoryW(folder().c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(File(L"sorvin-setup-1.2.0.exe"), "MZ damaged"));
+    ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.2.0.exe"), "MZ damaged"));
     std::wstring path;
     std::wstring errorText;
     ASSERT_TRUE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/b.exe", sha256), path, errorText));
     EXPECT_EQ(ReadBytes(path), installer);
     EXPECT_EQ(Requests(L"/installer/b.exe"), 1u);
-    EXPECT_EQ(Entries(folder()), std::vector<std::wstring>{L"sorvin-setup-1.2.0.exe"});
+    EXPECT_EQ(FileNames(folder()), std::vector<std::wstring>{L"sorvin-setup-1.2.0.exe"});
 }
 
 TEST_F(UpdateInstaller, CleanUpRemovesEveryOtherFileButKeepsFoldersAndTheInstallerInAnyCase) {
     const std::string installer = "MZ 1.2.0 upper-case name";
     const std::string sha256 = Sha256Hex(installer);
     CreateDirectoryW(folder().c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(File(L"SORVIN-SETUP-1.2.0.EXE"), installer));
-    ASSERT_TRUE(WriteBytes(File(L"sorvin-setup-1.1.0.exe"), "old"));
-    ASSERT_TRUE(WriteBytes(File(L"sorvin-setup-1.2.0.exe.part"), "stray"));
-    ASSERT_TRUE(WriteBytes(File(L"notes.txt"), "other"));
+    ASSERT_TRUE(WriteFileBytes(File(L"SORVIN-SETUP-1.2.0.EXE"), installer));
+    ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.1.0.exe"), "old"));
+    ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.2.0.exe.part"), "stray"));
+    ASSERT_TRUE(WriteFileBytes(File(L"notes.txt"), "other"));
     ASSERT_TRUE(CreateDirectoryW(File(L"keep").c_str(), nullptr));
-    ASSERT_TRUE(WriteBytes(File(L"keep\\inside.txt"), "inside"));
+    ASSERT_TRUE(WriteFileBytes(File(L"keep\\inside.txt"), "inside"));
 
     std::wstring path;
     std::wstring errorText;
     ASSERT_TRUE(
         PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/never.exe", sha256), path, errorText));
-    EXPECT_EQ(Entries(folder()), (std::vector<std::wstring>{L"SORVIN-SETUP-1.2.0.EXE", L"keep"}));
-    EXPECT_TRUE(Exists(File(L"keep\\inside.txt")));
+    EXPECT_EQ(FileNames(folder()), (std::vector<std::wstring>{L"SORVIN-SETUP-1.2.0.EXE", L"keep"}));
+    EXPECT_TRUE(FileExists(File(L"keep\\inside.txt")));
     EXPECT_EQ(server().Log().size(), 0u);
 }
 
 TEST_F(UpdateInstaller, DigestMismatchLeavesNeitherPartFileNorInstaller) {
     server().Put(L"/installer/c.exe", "MZ something else");
     CreateDirectoryW(folder().c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(File(L"sorvin-setup-1.1.0.exe"), "old"));
+    ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.1.0.exe"), "old"));
     std::wstring path = L"(untouched)";
     std::wstring errorText;
     EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/c.exe", std::string(64, 'a')), path,
                                     errorText));
     EXPECT_EQ(errorText, L"ダウンロードしたファイルが更新情報と一致しません。");
     EXPECT_EQ(path, L"(untouched)");
-    EXPECT_TRUE(Entries(folder()).empty());
+    EXPECT_TRUE(FileNames(folder()).empty());
 }
 
 TEST_F(UpdateInstaller, TransferFailureKeepsItsTextAndRemovesThePartFile) {
@@ -204,20 +141,20 @@ TEST_F(UpdateInstaller, TransferFailureKeepsItsTextAndRemovesThePartFile) {
     EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/missing.exe", std::string(64, 'a')),
                                     path, errorText));
     EXPECT_EQ(errorText, L"サーバーの応答が不正です（HTTP 404）。");
-    EXPECT_TRUE(Entries(folder()).empty());
+    EXPECT_TRUE(FileNames(folder()).empty());
 
     UpdateManifest badUrl = Offer("1.2.0", L"/x", std::string(64, 'a'));
     badUrl.url = "ftp://127.0.0.1/x";
     EXPECT_FALSE(PrepareInstallerIn(folder(), badUrl, path, errorText));
     EXPECT_EQ(errorText, L"URL が正しくありません。");
-    EXPECT_TRUE(Entries(folder()).empty());
+    EXPECT_TRUE(FileNames(folder()).empty());
 }
 
 TEST_F(UpdateInstaller, NoPlaceForTheDownloadIsReported) {
     // A file where the folder should be: neither the folder nor the temporary file can be made.
     CreateDirectoryW(folder().c_str(), nullptr);
     RemoveDirectoryW(folder().c_str());
-    ASSERT_TRUE(WriteBytes(folder(), "in the way"));
+    ASSERT_TRUE(WriteFileBytes(folder(), "in the way"));
     std::wstring path;
     std::wstring errorText;
     EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/a.exe", std::string(64, 'a')), path,
@@ -253,7 +190,7 @@ TEST_F(UpdateInstaller, InstallerOfExactly200MiBIsAcceptedAndOneByteMoreIsRefuse
                                     path, errorText));
     EXPECT_EQ(errorText, L"ファイルが大きすぎます。");
     // The clean-up took the 1.2.0 installer, and the refused download left nothing.
-    EXPECT_TRUE(Entries(folder()).empty());
+    EXPECT_TRUE(FileNames(folder()).empty());
 
     PROCESS_MEMORY_COUNTERS after{};
     after.cb = sizeof(after);

@@ -1,6 +1,7 @@
 #include "TestServer.h"
 
 #include "TestServerPaths.h"
+#include "e2e.h"
 
 #include <gtest/gtest.h>
 #include <winhttp.h>
@@ -26,22 +27,6 @@ struct Internet {
     Internet& operator=(const Internet&) = delete;
 };
 
-std::optional<std::string> ReadWholeFile(const std::wstring& path) {
-    HANDLE file =
-        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[4096];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
-        bytes.append(buffer, read);
-    }
-    CloseHandle(file);
-    return bytes;
-}
 } // namespace
 
 bool RunningUnderWine() {
@@ -194,7 +179,7 @@ bool TestServer::Start() {
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (auto text = ReadWholeFile(portFile); text && !text->empty()) {
+        if (auto text = e2e::ReadFileBytes(portFile); text && !text->empty()) {
             port_ = std::atoi(text->c_str());
             DeleteFileW(portFile);
             return port_ > 0;
@@ -341,7 +326,7 @@ std::wstring TestKeyPath() {
 }
 
 std::optional<TestKey> ReadTestKey() {
-    const auto text = ReadWholeFile(kTestKeyFile);
+    const auto text = e2e::ReadFileBytes(kTestKeyFile);
     if (!text) {
         return std::nullopt;
     }
