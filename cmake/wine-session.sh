@@ -48,10 +48,11 @@ start_display() {
 
 make_prefix() {
     local prefix=$1
-    [ -f "$prefix/.sorvin-ready" ] && return
+    [ -f "$prefix/.sorvin-ready-2" ] && return
     rm -rf "$prefix"
     WINEPREFIX=$prefix wineboot -i </dev/null >/dev/null 2>&1 9>&-
-    # Wine lacks the Windows UI fonts; map them to installed ones so Japanese text renders.
+    # Wine lacks the Windows UI fonts (Debian does not even install Wine's own Tahoma, which menus,
+    # tooltips and dialogs use); map them to installed ones so Japanese text renders.
     cat >"$state/prefix.reg" <<REG
 REGEDIT4
 
@@ -59,6 +60,8 @@ REGEDIT4
 "Yu Gothic UI"="Noto Sans CJK JP"
 "Consolas"="DejaVu Sans Mono"
 "Segoe UI"="Noto Sans CJK JP"
+"Tahoma"="Noto Sans CJK JP"
+"Microsoft Sans Serif"="Noto Sans CJK JP"
 
 [HKEY_CURRENT_USER\\Software\\Wine\\WineDbg]
 "ShowCrashDialog"=dword:00000000
@@ -68,7 +71,7 @@ REGEDIT4
 REG
     WINEPREFIX=$prefix wine regedit /S "$(winepath_of "$state/prefix.reg")" </dev/null >/dev/null 2>&1 9>&-
     WINEPREFIX=$prefix wineserver -w 9>&-
-    touch "$prefix/.sorvin-ready"
+    touch "$prefix/.sorvin-ready-2"
 }
 
 winepath_of() { echo "Z:${1//\//\\}"; }

@@ -20,48 +20,12 @@ const std::wstring kWindowListTitle = L"Sorvin — ウィンドウ";
 
 enum class Band { Enabled, Greyed };
 
-// The text rows of a menu drawn on the screen, top to bottom: an item whose text has dark pixels
-// is enabled, one drawn only in the grey of disabled text is greyed. Separators are thin and skipped.
+// The state of each text row of a menu as it was drawn, top to bottom.
 std::vector<Band> MenuTextBands(HWND menu) {
-    RECT rect = WindowRectOf(menu);
-    InflateRect(&rect, -3, -3);
-    const int width = rect.right - rect.left;
-    const int height = rect.bottom - rect.top;
-    const ScreenImage image = CaptureScreen(rect);
-    const std::vector<COLORREF>& pixels = image.pixels;
-    if (pixels.empty()) {
-        return {};
-    }
-    const COLORREF background = pixels.front();
     std::vector<Band> bands;
-    int bandRows = 0;
-    bool bandDark = false;
-    const auto closeBand = [&] {
-        if (bandRows >= 4) {
-            bands.push_back(bandDark ? Band::Enabled : Band::Greyed);
-        }
-        bandRows = 0;
-        bandDark = false;
-    };
-    for (int y = 0; y < height; ++y) {
-        bool marked = false;
-        for (int x = 0; x < width; ++x) {
-            const COLORREF c = pixels[static_cast<size_t>(y) * width + x];
-            if (c == background) {
-                continue;
-            }
-            marked = true;
-            if (GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64) {
-                bandDark = true;
-            }
-        }
-        if (marked) {
-            ++bandRows;
-        } else {
-            closeBand();
-        }
+    for (const MenuRow& row : MenuRows(menu)) {
+        bands.push_back(row.enabled ? Band::Enabled : Band::Greyed);
     }
-    closeBand();
     return bands;
 }
 } // namespace

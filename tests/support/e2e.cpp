@@ -714,6 +714,47 @@ HWND WaitForMessageBoxStartingWith(DWORD processId, const std::wstring& prefix, 
                         timeout);
 }
 
+std::vector<MenuRow> MenuRows(HWND menu) {
+    RECT rect = WindowRectOf(menu);
+    InflateRect(&rect, -3, -3); // inside the frame
+    const ScreenImage image = CaptureScreen(rect);
+    std::vector<MenuRow> rows;
+    if (image.pixels.empty()) {
+        return rows;
+    }
+    const COLORREF background = image.pixels.front();
+    int bandStart = -1;
+    bool bandDark = false;
+    const auto closeBand = [&](int y) {
+        if (bandStart >= 0 && y - bandStart >= 4) {
+            rows.push_back(
+                MenuRow{POINT{(rect.left + rect.right) / 2, rect.top + (bandStart + y) / 2}, bandDark});
+        }
+        bandStart = -1;
+        bandDark = false;
+    };
+    for (int y = rect.top; y < rect.bottom; ++y) {
+        bool marked = false;
+        for (int x = rect.left; x < rect.right; ++x) {
+            const COLORREF c = image.At(x, y);
+            if (c == background) {
+                continue;
+            }
+            marked = true;
+            if (GetRValue(c) < 64 && GetGValue(c) < 64 && GetBValue(c) < 64) {
+                bandDark = true;
+            }
+        }
+        if (!marked) {
+            closeBand(y - rect.top);
+        } else if (bandStart < 0) {
+            bandStart = y - rect.top;
+        }
+    }
+    closeBand(rect.bottom - rect.top);
+    return rows;
+}
+
 std::vector<std::wstring> ListBoxTexts(HWND list) {
     std::vector<std::wstring> texts;
     const auto count = Send(list, LB_GETCOUNT);

@@ -170,6 +170,15 @@ struct ScreenImage {
     }
 };
 ScreenImage CaptureScreen(const RECT& area);
+
+// The text rows of a popup menu as drawn on the screen, top to bottom, in screen coordinates. A row
+// with dark ink is enabled; one drawn only in lighter grey is greyed. Separators are too thin to count.
+// Menus are read from their pixels because Wine keeps a menu's items private to its process.
+struct MenuRow {
+    POINT centre{};
+    bool enabled = false;
+};
+std::vector<MenuRow> MenuRows(HWND menu);
 // Saves the whole screen (or a rectangle) as a 24-bit BMP; true on success.
 bool SaveScreenshot(const std::wstring& path, const RECT* area = nullptr);
 
