@@ -4,6 +4,7 @@
 // frame of an empty card.
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
+#include "draw/Drawing.h"
 #include "e2e.h"
 #include "settings/Settings.h"
 #include "shortcuts/ShortcutIcons.h"
@@ -95,13 +96,7 @@ std::vector<double> ScrollFrames(CardWindow& card) {
 
 // The generic icon of the path's type as a premultiplied bitmap, as a tile holds its icon.
 BitmapHandle GenericIconBitmap(const std::wstring& path, int size) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = Dib32Info(size, size);
     void* bits = nullptr;
     BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     const MemoryDc dc(CreateCompatibleDC(nullptr));

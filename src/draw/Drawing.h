@@ -22,3 +22,15 @@ RECT ThumbRect(const ScrollGeometry& geometry, int dpi);
 // The change of scroll position for a pointer movement of dy pixels along the track.
 double ThumbDragDelta(const ScrollGeometry& geometry, int dy, int dpi);
 void DrawScrollThumb(const ScrollGeometry& geometry, HDC dc, COLORREF baseColor, bool hot, int dpi);
+
+// The header of a 32-bpp DIB of the size with its top row first, or stored bottom up when asked.
+inline BITMAPINFO Dib32Info(int width, int height, bool bottomUp = false) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = bottomUp ? height : -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}

@@ -1,6 +1,7 @@
 #include "shortcuts/ShortcutIcons.h"
 
 #include "card/CardWindow.h"
+#include "draw/Drawing.h"
 
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -44,13 +45,7 @@ BitmapHandle ConvertIconBitmap(BitmapHandle source) {
     }
     const int width = info.bmWidth;
     const int height = std::abs(info.bmHeight);
-    BITMAPINFO header{};
-    header.bmiHeader.biSize = sizeof(header.bmiHeader);
-    header.bmiHeader.biWidth = width;
-    header.bmiHeader.biHeight = -height;
-    header.bmiHeader.biPlanes = 1;
-    header.bmiHeader.biBitCount = 32;
-    header.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO header = Dib32Info(width, height);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     int lines = 0;
     {

@@ -2,6 +2,7 @@
 // unpinning, keyboard and icon loading.
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
+#include "draw/Drawing.h"
 #include "settings/Settings.h"
 
 #include <gtest/gtest.h>
@@ -256,13 +257,7 @@ bool FactoryGivesIcons(const std::wstring& path, int size) {
 }
 
 BitmapHandle PlainIcon(int size) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = size;
-    info.bmiHeader.biHeight = -size;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = Dib32Info(size, size);
     void* bits = nullptr;
     return BitmapHandle(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
 }

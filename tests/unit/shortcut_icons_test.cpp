@@ -1,5 +1,6 @@
 // Icon bitmaps for AlphaBlend: straight alpha premultiplied, premultiplied left alone, no alpha opaque,
 // on real GDI bitmaps of both row orders.
+#include "draw/Drawing.h"
 #include "shortcuts/ShortcutIcons.h"
 
 #include <gtest/gtest.h>
@@ -14,13 +15,7 @@ constexpr uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
 
 // A 32-bpp DIB section holding the pixels, given top row first; bottomUp stores the rows the other way.
 BitmapHandle MakeBitmap(int width, int height, const std::vector<uint32_t>& topDown, bool bottomUp) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = bottomUp ? height : -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    BITMAPINFO info = Dib32Info(width, height, bottomUp);
     void* bits = nullptr;
     BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     auto* out = static_cast<uint32_t*>(bits);
