@@ -86,6 +86,53 @@ TEST(FilterLines, SpacesAndWidthsAreOrdinaryCharacters) {
     EXPECT_EQ(Filter(memo, L"c"), (Lines{L"ABC"}));
 }
 
+// The search reads several positions at a time, so a match is looked for at every position of lines
+// of every length around those blocks, next to near misses: a unit of the filter replaced, or an end
+// unit changed in one of its two bytes only. The lines are taken as already folded.
+TEST(FilterLines, FindsTheFilterWhereverItStandsInLinesOfAnyLength) {
+    const std::wstring units = L"a\u3042\uFF41\xD83D"
+                               L"\xDE00"
+                               L"b";               // ASCII, kana, full width, a pair
+    const std::wstring fillers = L"\u0161\u6100x"; // a byte in common with 'a'
+    for (size_t m = 1; m <= 12; ++m) {
+        std::wstring filter;
+        for (size_t i = 0; i < m; ++i) {
+            filter += units[(i * 5 + m) % units.size()];
+        }
+        std::vector<std::wstring> inserts{filter, filter, filter, filter};
+        inserts[1][m / 2] = L'#';
+        inserts[2].front() = static_cast<wchar_t>(filter.front() ^ 0x0100);
+        inserts[3].back() = static_cast<wchar_t>(filter.back() ^ 0x0001);
+        Lines lines;
+        for (size_t length = m; length <= 40; ++length) {
+            std::wstring filled;
+            for (size_t i = 0; i < length; ++i) {
+                filled += fillers[(i + length) % fillers.size()];
+            }
+            for (size_t at = 0; at + m <= length; ++at) {
+                for (const std::wstring& insert : inserts) {
+                    lines.push_back(filled);
+                    lines.back().replace(at, m, insert);
+                }
+            }
+        }
+        lines.push_back(filter.substr(1));
+        lines.emplace_back();
+        std::vector<std::wstring_view> matches;
+        FilterLines(lines, lines, filter, matches);
+        std::vector<std::wstring_view> expected;
+        for (const std::wstring& line : lines) {
+            if (!line.empty() && line.find(filter) != std::wstring::npos) {
+                expected.emplace_back(line);
+            }
+        }
+        ASSERT_EQ(matches.size(), expected.size()) << "filter length " << m;
+        for (size_t i = 0; i < matches.size(); ++i) {
+            EXPECT_EQ(matches[i].data(), expected[i].data()) << "filter length " << m << ", match " << i;
+        }
+    }
+}
+
 TEST(LineSpanAt, CoversTheLineWithoutItsBreak) {
     const std::wstring text = L"first\rsecond\r\rlast";
     struct Case {
