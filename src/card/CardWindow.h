@@ -153,6 +153,8 @@ struct CardWindow {
     void LoadMemoText();
     void LayoutMemoPanel();
     std::wstring GetMemoText(bool crlf) const;
+    // GetMemoText into `text`, reusing its buffer (the record's copy of a long memo).
+    void ReadMemoText(bool crlf, std::wstring& text) const;
     void FlushMemo();
     void UpdateMemoScrollState();
     RECT MemoStripRect() const;

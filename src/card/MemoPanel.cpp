@@ -133,24 +133,39 @@ void CardWindow::LayoutMemoPanel() {
 }
 
 std::wstring CardWindow::GetMemoText(bool crlf) const {
+    std::wstring text;
+    ReadMemoText(crlf, text);
+    return text;
+}
+
+void CardWindow::ReadMemoText(bool crlf, std::wstring& text) const {
     if (memoEdit == nullptr) {
-        return {};
+        text.clear();
+        return;
     }
     GETTEXTLENGTHEX length{static_cast<DWORD>(GTL_PRECISE | GTL_NUMCHARS | (crlf ? GTL_USECRLF : 0)),
                            kUnicodeCodePage};
     const LRESULT n = SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
     if (n < 1) {
-        return {};
+        text.clear();
+        return;
     }
-    std::wstring text(static_cast<size_t>(n) + 1, L'\0');
+    // A memo of megabytes: the buffer of the previous read is written over where it is large enough,
+    // so no fresh pages are faulted in, zeroed and then overwritten. When it must grow, it grows with
+    // room for the typing that usually follows, and without copying the old text along.
+    const size_t needed = static_cast<size_t>(n) + 1;
+    if (needed > text.capacity()) {
+        text.clear();
+        text.reserve(needed + needed / 8);
+    }
+    text.resize(needed);
     GETTEXTEX get{};
-    get.cb = static_cast<DWORD>((n + 1) * sizeof(wchar_t));
+    get.cb = static_cast<DWORD>(needed * sizeof(wchar_t));
     get.flags = crlf ? GT_USECRLF : GT_DEFAULT;
     get.codepage = kUnicodeCodePage;
     const LRESULT copied = SendMessageW(memoEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
                                         reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, n)));
-    return text;
 }
 
 void CardWindow::FlushMemo() {
@@ -160,7 +175,7 @@ void CardWindow::FlushMemo() {
     if (window != nullptr) {
         KillTimer(window, kMemoTimerId);
     }
-    record->textContent = GetMemoText(true);
+    ReadMemoText(true, record->textContent);
     memoDirty = false;
     ScheduleSave();
 }

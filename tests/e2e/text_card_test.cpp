@@ -351,6 +351,23 @@ TEST(TextCard, ExitRightAfterTypingKeepsTheEdit) {
     EXPECT_EQ(SavedText(s.sorvin.SettingsPath()), std::optional<std::wstring>(L"first\r\nsecond"));
 }
 
+// The record's copy of the memo is read into the buffer of the copy before it, so a memo that got
+// shorter must be stored without any of the old text behind it.
+TEST(TextCard, ShortenedMemoIsSavedWithoutTheOldTail) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L"first \xD83D\xDE00 line\r\nsecond line"));
+    ASSERT_TRUE(FocusMemo(s.card));
+    KeyPress(VK_END, true);
+    for (int i = 0; i < 5; ++i) {
+        KeyPress(VK_BACK);
+    }
+    ASSERT_TRUE(TextBecomes(s.card.memo, L"first \xD83D\xDE00 line\rsecond"));
+    const std::wstring path = s.sorvin.SettingsPath();
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SavedText(path) == std::optional<std::wstring>(L"first \xD83D\xDE00 line\r\nsecond"); },
+        5s));
+}
+
 TEST(TextCard, MemoThumbDragsAndPages) {
     std::wstring text;
     for (int i = 1; i <= 300; ++i) {
