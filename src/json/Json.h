@@ -34,4 +34,7 @@ std::string MemberString(const JsonValue& value, std::string_view key);
 bool MemberBool(const JsonValue& value, std::string_view key);
 
 void AppendJsonString(std::string& out, std::string_view text);
+// The escaped text of a string without its quotes, so a long string can be written in pieces: the
+// pieces together give the same bytes as the whole.
+void AppendJsonStringContent(std::string& out, std::string_view text);
 void AppendJsonNumber(std::string& out, double number);

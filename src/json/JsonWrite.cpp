@@ -74,6 +74,11 @@ void AppendJsonString(std::string& out, std::string_view text) {
     // beyond that.
     out.reserve(out.size() + text.size() + 2);
     out.push_back('"');
+    AppendJsonStringContent(out, text);
+    out.push_back('"');
+}
+
+void AppendJsonStringContent(std::string& out, std::string_view text) {
     const char* p = text.data();
     const char* const end = p + text.size();
     char buffer[kBufferSize];
@@ -136,7 +141,6 @@ void AppendJsonString(std::string& out, std::string_view text) {
         }
     }
     out.append(buffer, static_cast<std::size_t>(d - buffer));
-    out.push_back('"');
 }
 
 void AppendJsonNumber(std::string& out, double number) {

@@ -3,13 +3,43 @@
 #include "json/Json.h"
 #include "settings/TextConvert.h"
 
+#include <algorithm>
+
 namespace {
+// A memo can hold megabytes. It goes into the document a piece at a time, each piece converted into
+// a buffer that stays in the cache, rather than as a UTF-8 copy of the whole text that is measured,
+// written and read again.
+constexpr size_t kPieceUnits = 8192;
+
 void AppendBool(std::string& out, bool value) {
     out += value ? "true" : "false";
 }
 
-void AppendWide(std::string& out, const std::wstring& text) {
-    AppendJsonString(out, WideToUtf8(text));
+void AppendWide(std::string& out, std::wstring_view text) {
+    if (text.size() <= kPieceUnits) {
+        AppendJsonString(out, WideToUtf8(text));
+        return;
+    }
+    const size_t start = out.size();
+    // Room for three bytes a unit, the most UTF-8 takes; only what is written is ever touched.
+    out.reserve(out.size() + text.size() * 3 + 2);
+    out.push_back('"');
+    std::string piece;
+    for (size_t at = 0; at < text.size();) {
+        size_t count = std::min(kPieceUnits, text.size() - at);
+        // A surrogate pair is converted in one piece, so the pieces give the bytes of the whole.
+        if (at + count < text.size() && IS_HIGH_SURROGATE(text[at + count - 1])) {
+            --count;
+        }
+        if (!WideToUtf8Into(text.substr(at, count), piece)) {
+            out.resize(start);
+            AppendJsonString(out, WideToUtf8(text));
+            return;
+        }
+        AppendJsonStringContent(out, piece);
+        at += count;
+    }
+    out.push_back('"');
 }
 
 // One member line of a record: six spaces, the key, ": ", then the caller writes the value.

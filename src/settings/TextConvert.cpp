@@ -34,3 +34,21 @@ std::string WideToUtf8(std::wstring_view text) {
     }
     return result;
 }
+
+bool WideToUtf8Into(std::wstring_view text, std::string& buffer) {
+    buffer.clear();
+    if (text.empty()) {
+        return true;
+    }
+    // Three bytes are the most that UTF-8 needs for one UTF-16 unit.
+    const int size = static_cast<int>(text.size());
+    buffer.resize(text.size() * 3);
+    const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, buffer.data(),
+                                           static_cast<int>(buffer.size()), nullptr, nullptr);
+    if (length <= 0) {
+        buffer.clear();
+        return false;
+    }
+    buffer.resize(static_cast<size_t>(length));
+    return true;
+}

@@ -1,6 +1,7 @@
 // The writer's text byte for byte, and what a written file reads back as.
 #include "json/Json.h"
 #include "settings/SettingsDocument.h"
+#include "settings/TextConvert.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +139,35 @@ TEST(SettingsWriter, StringsAreEscapedAndWrittenAsUtf8) {
     EXPECT_NE(text.find("      \"pinnedPaths\": [\n        \"\\\\\\\\server\\\\share\"\n      ]\n"),
               std::string::npos);
     EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+// A long memo goes into the document a piece at a time. Patterns of odd length put every one of their
+// units at the end of some piece: surrogate pairs, lone surrogates, CR LF and other escapes.
+TEST(SettingsWriter, LongTextGivesTheBytesOfTheWholeTextConvertedAtOnce) {
+    const std::wstring patterns[] = {
+        L"a\xD83D"
+        L"\xDE00\r\n\xD83D\u65E5", // a pair, CR LF, a lone high surrogate
+        L"\"\x01\xDE00x\xD83D"
+        L"\xDE00\\\r\n", // a lone low surrogate, quote, control
+        L"\u00E9\xDBFF"
+        L"\xDFFF\n\r\t\u3042\u3044\u3046", // the last pair, LF CR
+    };
+    for (const std::wstring& pattern : patterns) {
+        std::wstring text;
+        while (text.size() < 8192 * (pattern.size() + 2)) {
+            text += pattern;
+        }
+        AppSettings settings;
+        auto record = Record(L"long");
+        record->kind = CardKind::Text;
+        record->textContent = text;
+        settings.records.push_back(std::move(record));
+        std::string expected = "      \"textContent\": ";
+        AppendJsonString(expected, WideToUtf8(text));
+        expected += ",\n";
+        const std::string written = BuildSettingsText(settings);
+        EXPECT_NE(written.find(expected), std::string::npos) << "pattern of " << pattern.size() << " units";
+    }
 }
 
 TEST(SettingsWriter, WrittenTextReadsBackAsTheSameRecords) {
