@@ -237,6 +237,19 @@ int wmain(int argc, wchar_t** argv) {
                floorMatches == card->filteredLines.size() ? "" : "  (counts differ: empty lines)");
     }
     printf("  (the first filter also hides the memo and shows the list)\n");
+    // What that first filter pays beyond the others: the window work alone, as RebuildLineList does it.
+    const double showListMs = MedianOf(
+        runs,
+        [&] {
+            SetWindowTextW(card->filterEdit, L"");
+            Pump();
+        },
+        [&] {
+            ShowWindow(card->memoEdit, SW_HIDE);
+            ShowWindow(card->lineList, SW_SHOW);
+            InvalidateRect(card->window, nullptr, FALSE);
+        });
+    printf("  of which hiding the memo and showing the list alone: %.2f ms\n", showListMs);
     SetWindowTextW(card->filterEdit, L"");
     Pump();
 
@@ -249,9 +262,12 @@ int wmain(int argc, wchar_t** argv) {
     };
     double flushMs = 0;
     double saveMs = 0;
+    double copyMs = 0;
     {
         std::vector<double> flushes;
         std::vector<double> saves;
+        std::vector<double> copies;
+        std::wstring ready(crlf.size() + static_cast<size_t>(runs) + 16, L'\0');
         for (int i = 0; i < runs; ++i) {
             touch();
             const double start = NowMs();
@@ -261,15 +277,26 @@ int wmain(int argc, wchar_t** argv) {
             const double saved = NowMs();
             flushes.push_back(flushed - start);
             saves.push_back(saved - flushed);
+            // The floor of any read: the rich edit's own copy of its text into a buffer that is ready.
+            GETTEXTEX get{};
+            get.cb = static_cast<DWORD>(ready.size() * sizeof(wchar_t));
+            get.flags = GT_USECRLF;
+            get.codepage = 1200;
+            const double copyStart = NowMs();
+            SendMessageW(card->memoEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                         reinterpret_cast<LPARAM>(ready.data()));
+            copies.push_back(NowMs() - copyStart);
         }
         flushMs = Median(flushes);
         saveMs = Median(saves);
+        copyMs = Median(copies);
     }
     const auto bytes = ReadFileBytes(path);
     printf("\ntimer 1 to settings.json written (%.1f MB file), medians of %d:\n",
            bytes ? bytes->size() / 1e6 : 0.0, runs);
     printf("  FlushMemo (memo text into the record) %.1f ms + SaveSettings %.1f ms = %.1f ms of work\n",
            flushMs, saveMs, flushMs + saveMs);
+    printf("  floor: the rich edit's own EM_GETTEXTEX into a ready buffer %.1f ms\n", copyMs);
 
     // The same road through the real timers: 500 ms, then 400 ms, then the work.
     std::vector<double> roads;
