@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <climits>
+
 std::wstring Utf8ToWide(std::string_view text) {
     if (text.empty()) {
         return {};
@@ -41,6 +43,9 @@ bool WideToUtf8Into(std::wstring_view text, std::string& buffer) {
         return true;
     }
     // Three bytes are the most that UTF-8 needs for one UTF-16 unit.
+    if (text.size() > static_cast<size_t>(INT_MAX / 3)) {
+        return false;
+    }
     const int size = static_cast<int>(text.size());
     buffer.resize(text.size() * 3);
     const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), size, buffer.data(),
