@@ -44,10 +44,9 @@ bool Closed(HWND dialog) {
 } // namespace
 
 TEST(CardSettings, ShowsTheCardAndTheProgramSettings) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const auto before = SettledStamp(sorvin.SettingsPath());
     ASSERT_TRUE(before.has_value());
     const HWND card = CardTitled(sorvin, L"beta");
@@ -92,10 +91,9 @@ TEST(CardSettings, ShowsTheCardAndTheProgramSettings) {
 }
 
 TEST(CardSettings, OkAppliesTitlePresetAndTranslucencyAndMovesTheListEntry) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const HWND list = ListOf(OpenWindowList(sorvin));
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(Send(list, LB_SETCURSEL, 1), 1); // beta
@@ -217,10 +215,9 @@ TEST(CardSettings, OpensInsideTheWorkAreaForACardOverTheEdge) {
 }
 
 TEST(CardSettings, AnOpenDialogGoesWithItsDeletedCard) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const HWND windowList = OpenWindowList(sorvin);
     ASSERT_NE(windowList, nullptr);
     const HWND card = CardTitled(sorvin, L"beta");

@@ -17,6 +17,15 @@ using namespace e2e;
 inline const std::wstring kWindowListTitle = L"Sorvin — ウィンドウ";
 inline const std::wstring kSettingsTitle = L"Sorvin の設定";
 
+// A test instance started on seeded cards, once all of them show.
+struct SeededSession {
+    TempDir temp;
+    Sorvin sorvin{temp.path()};
+    bool Start(const std::vector<SeedCard>& cards) {
+        return WriteSeedSettings(temp.File(L"settings.json"), cards) && sorvin.Start(L"", cards.size());
+    }
+};
+
 inline HWND WaitForWindowList(Sorvin& sorvin) {
     return WaitForWindow(sorvin.Id(), L"#32770", kWindowListTitle);
 }

@@ -81,10 +81,9 @@ TEST(WindowList, EscapeAndTheCloseButtonCloseIt) {
 }
 
 TEST(WindowList, ListsCardsByTitleAndShowsTheSelectedOne) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const HWND beta = CardTitled(sorvin, L"beta");
     ASSERT_NE(beta, nullptr);
     PostMessageW(beta, WM_CLOSE, 0, 0);
@@ -112,10 +111,9 @@ TEST(WindowList, ListsCardsByTitleAndShowsTheSelectedOne) {
 }
 
 TEST(WindowList, HidingACardWhileOpenMarksItAtOnceAndKeepsTheSelection) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const HWND dialog = OpenWindowList(sorvin);
     ASSERT_NE(dialog, nullptr);
     const HWND list = ListOf(dialog);
@@ -132,10 +130,9 @@ TEST(WindowList, HidingACardWhileOpenMarksItAtOnceAndKeepsTheSelection) {
 }
 
 TEST(WindowList, RenamingACardMovesItsEntryAndKeepsItSelected) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const HWND dialog = OpenWindowList(sorvin);
     ASSERT_NE(dialog, nullptr);
     const HWND list = ListOf(dialog);
@@ -156,10 +153,9 @@ TEST(WindowList, RenamingACardMovesItsEntryAndKeepsItSelected) {
 }
 
 TEST(WindowList, DeletingAsksFirstAndDeclineChangesNothing) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const HWND dialog = OpenWindowList(sorvin);
     ASSERT_NE(dialog, nullptr);
     const HWND list = ListOf(dialog);
@@ -194,10 +190,9 @@ TEST(WindowList, DeletingAsksFirstAndDeclineChangesNothing) {
 }
 
 TEST(WindowList, AcceptedDeleteRemovesCardAndRecordAndSavesAfterTheDelay) {
-    TempDir temp;
-    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), ThreeCards()));
-    Sorvin sorvin(temp.path());
-    ASSERT_TRUE(sorvin.Start(L"", 3));
+    SeededSession session;
+    ASSERT_TRUE(session.Start(ThreeCards()));
+    Sorvin& sorvin = session.sorvin;
     const auto before = SettledStamp(sorvin.SettingsPath());
     ASSERT_TRUE(before.has_value());
     const HWND dialog = OpenWindowList(sorvin);
