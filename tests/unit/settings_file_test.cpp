@@ -180,9 +180,7 @@ TEST(SettingsFile, WriteWaitsForAReaderThatLetsGoAndGivesUpOnOneThatDoesNot) {
     // The reader holds the file for a fifth of a second from the moment the save has its temporary
     // file: the first replace certainly fails, and the reader is gone well within the retries.
     std::thread reader([&] {
-        while (GetFileAttributesW(temporary.c_str()) == INVALID_FILE_ATTRIBUTES) {
-            Sleep(1);
-        }
+        WaitUntil([&] { return FileExists(temporary); }, 5s);
         Sleep(200);
         brief.reset();
     });
