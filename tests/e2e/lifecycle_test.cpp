@@ -12,6 +12,7 @@ TEST(Lifecycle, FirstStartWithExitEndsAtOnceAndCreatesNothing) {
     Process first;
     Environment env;
     env.set.emplace_back(L"SORVIN_DATA_DIR", dataDir);
+    ASSERT_TRUE(WaitForNoTestInstance()) << "an earlier test instance still runs";
     ASSERT_TRUE(first.Start(SorvinExePath(), L"--exit-app", env));
     ASSERT_TRUE(first.WaitForExit(10s));
     EXPECT_EQ(first.ExitCode(), 0u);

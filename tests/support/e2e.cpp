@@ -3,9 +3,11 @@
 #include "draw/Drawing.h"
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cwchar>
+#include <string>
 #include <thread>
 
 namespace e2e {
@@ -299,12 +301,84 @@ Sorvin::~Sorvin() {
     }
 }
 
-bool Sorvin::Start(const std::wstring& arguments, size_t cards, Duration timeout) {
-    if (!process_.Start(SorvinExePath(), arguments, environment_)) {
-        return false;
+namespace {
+long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+        .count();
+}
+
+// The ids of every sorvin.exe process this machine runs, for the story of a failed start.
+std::string SorvinProcessesText() {
+    std::string text;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return "the process list could not be read";
     }
-    return WaitUntil([&] { return !process_.Running() || Cards().size() >= cards; }, timeout) &&
-           process_.Running();
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"sorvin.exe") == 0) {
+            text += text.empty() ? "" : ", ";
+            text += std::to_string(entry.th32ProcessID);
+        }
+    }
+    CloseHandle(snapshot);
+    return text.empty() ? "no sorvin.exe runs" : "sorvin.exe processes running: " + text;
+}
+} // namespace
+
+bool TestInstanceHoldsTheMutex() {
+    // The named mutex exists exactly while some process keeps a handle to it.
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\SorvinSingleInstanceMutex_test");
+    if (mutex == nullptr) {
+        return GetLastError() != ERROR_FILE_NOT_FOUND;
+    }
+    CloseHandle(mutex);
+    return true;
+}
+
+bool WaitForNoTestInstance(Duration timeout) {
+    return WaitUntil([] { return !TestInstanceHoldsTheMutex(); }, timeout, 20ms);
+}
+
+testing::AssertionResult Sorvin::Start(const std::wstring& arguments, size_t cards, Duration timeout) {
+    const auto waitBegan = std::chrono::steady_clock::now();
+    if (!WaitForNoTestInstance(timeout)) {
+        return testing::AssertionFailure()
+               << "an earlier test instance still held the single-instance mutex after "
+               << MillisecondsSince(waitBegan) << " ms, so this start would only hand over to it ("
+               << SorvinProcessesText() << ")";
+    }
+    const auto started = std::chrono::steady_clock::now();
+    if (!process_.Start(SorvinExePath(), arguments, environment_)) {
+        return testing::AssertionFailure()
+               << "sorvin.exe could not be started (error " << GetLastError() << ")";
+    }
+    size_t shown = 0;
+    WaitUntil(
+        [&] {
+            shown = Cards().size();
+            return !process_.Running() || shown >= cards;
+        },
+        timeout);
+    if (process_.Running() && shown >= cards) {
+        return testing::AssertionSuccess();
+    }
+    if (process_.Running()) {
+        return testing::AssertionFailure()
+               << "sorvin.exe (process " << process_.Id() << ") runs but showed " << shown << " of " << cards
+               << " card windows within " << MillisecondsSince(started) << " ms";
+    }
+    // Met at the end: an instance that holds the mutex now most likely held it at the start too.
+    const bool metInstance = TestInstanceHoldsTheMutex();
+    return testing::AssertionFailure()
+           << "sorvin.exe (process " << process_.Id() << ") ended with exit code " << process_.ExitCode()
+           << " after " << MillisecondsSince(started) << " ms, having shown " << shown << " of " << cards
+           << " card windows; "
+           << (metInstance ? "another test instance holds the single-instance mutex, so this start was a "
+                             "second instance"
+                           : "no other test instance holds the single-instance mutex")
+           << " (" << SorvinProcessesText() << ")";
 }
 
 int Sorvin::RunSecond(const std::wstring& arguments, Duration timeout) {

@@ -3,6 +3,8 @@
 // data folder, wait for its windows with deadlines, probe and drive it from outside.
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -96,6 +98,13 @@ class Process {
     DWORD id_ = 0;
 };
 
+// Test instances share one set of kernel object names, so an earlier test's instance that has not
+// fully ended turns the next start into a second instance. True while any test instance holds its
+// single-instance mutex.
+bool TestInstanceHoldsTheMutex();
+// Waits until no test instance holds the mutex; true when none did before the deadline.
+bool WaitForNoTestInstance(Duration timeout = 20s);
+
 // A test instance of sorvin.exe on its own data folder. Ends the instance on destruction
 // (through a second start with "--exit-app", then by force).
 class Sorvin {
@@ -105,8 +114,11 @@ class Sorvin {
     Sorvin(const Sorvin&) = delete;
     Sorvin& operator=(const Sorvin&) = delete;
 
-    // Starts the first instance and waits until it shows at least `cards` card windows.
-    bool Start(const std::wstring& arguments = L"", size_t cards = 1, Duration timeout = 20s);
+    // Waits (up to the timeout) until no earlier test instance holds the mutex, starts the first
+    // instance and waits (up to the timeout again) until it shows at least `cards` card windows.
+    // A failure says why: an earlier instance that did not end, the exit code, what ran meanwhile.
+    testing::AssertionResult Start(const std::wstring& arguments = L"", size_t cards = 1,
+                                   Duration timeout = 20s);
     // Runs a second start with the argument and waits for it to end; its exit code or -1.
     int RunSecond(const std::wstring& arguments, Duration timeout = 20s);
     // Ends the instance through "--exit-app" and waits for the process to end.
