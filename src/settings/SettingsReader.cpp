@@ -2,6 +2,7 @@
 
 #include "app/AppShell.h"
 #include "json/Json.h"
+#include "settings/PinnedPaths.h"
 #include "settings/TextConvert.h"
 
 #include <algorithm>
@@ -91,21 +92,17 @@ std::unique_ptr<CardRecord> RecordFromJson(const JsonValue& object) {
 
     const JsonValue* paths = FindMember(object, "pinnedPaths");
     if (paths != nullptr && paths->kind == JsonKind::Array) {
+        record->pinnedPaths.reserve(paths->elements.size());
         for (const JsonValue& element : paths->elements) {
             if (element.kind != JsonKind::String) {
                 continue;
             }
             std::wstring path = TrimWhitespace(Utf8ToWide(element.stringValue));
-            if (path.empty()) {
-                continue;
-            }
-            const bool taken = std::any_of(
-                record->pinnedPaths.begin(), record->pinnedPaths.end(),
-                [&path](const std::wstring& other) { return _wcsicmp(other.c_str(), path.c_str()) == 0; });
-            if (!taken) {
+            if (!path.empty()) {
                 record->pinnedPaths.push_back(std::move(path));
             }
         }
+        DropDuplicatePaths(record->pinnedPaths);
     }
     return record;
 }

@@ -1,0 +1,123 @@
+// The settings reader on one shortcut card with 20,000 and with 1,000,000 pinned paths, against the
+// same read without the duplicate-path check, measured in this process on the same document: the
+// parse and the conversion of every path are the floor, the check is what the reader adds to it.
+// Prints medians and their ratio (the goal is at most 1.2).
+#include "app/AppShell.h"
+#include "json/Json.h"
+#include "settings/PinnedPaths.h"
+#include "settings/SettingsDocument.h"
+#include "settings/TextConvert.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+double NowMs() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return counter.QuadPart * 1000.0 / frequency.QuadPart;
+}
+
+double MedianOf(int runs, const std::function<void()>& work) {
+    std::vector<double> samples;
+    for (int i = 0; i < runs; ++i) {
+        const double start = NowMs();
+        work();
+        samples.push_back(NowMs() - start);
+    }
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+// Paths as the shell drops them: a few folders, long file names, some Japanese, every one distinct
+// (the check's worst case: each path stays in the set), and every hundredth repeated in other case.
+std::string MakeDocument(int paths) {
+    static const char* const folders[] = {
+        "C:\\\\Users\\\\Me\\\\Documents\\\\", "D:\\\\Projects\\\\Sorvin\\\\src\\\\",
+        "C:\\\\Users\\\\Me\\\\\xE3\x83\xA1\xE3\x83\xA2\\\\", "\\\\\\\\Server\\\\Share\\\\Reports\\\\"};
+    std::string text = "{\"autoUpdate\": true, \"pinnedPaths\": [], \"windows\": [{\"windowId\": \"bench\", "
+                       "\"cardKind\": \"shortcut\", \"pinnedPaths\": [\n";
+    for (int i = 0; i < paths; ++i) {
+        const int n = i % 100 == 99 ? i - 1 : i;
+        std::string path = folders[n % 4];
+        path += "Report " + std::to_string(n) + " Final.docx";
+        if (i % 100 == 99) {
+            for (char& c : path) {
+                c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+            }
+        }
+        text += "        \"" + path + "\"" + (i + 1 < paths ? ",\n" : "\n");
+    }
+    return text + "      ]}]}";
+}
+
+// The reader's path rule without the duplicate check.
+size_t ReadWithoutCheck(const std::string& text) {
+    JsonValue document;
+    if (!ParseJsonDocument(text, document)) {
+        return 0;
+    }
+    const JsonValue* windows = FindMember(document, "windows");
+    const JsonValue* paths = FindMember(windows->elements[0], "pinnedPaths");
+    std::vector<std::wstring> kept;
+    kept.reserve(paths->elements.size());
+    for (const JsonValue& element : paths->elements) {
+        if (element.kind == JsonKind::String) {
+            std::wstring path = TrimWhitespace(Utf8ToWide(element.stringValue));
+            if (!path.empty()) {
+                kept.push_back(std::move(path));
+            }
+        }
+    }
+    return kept.size();
+}
+
+size_t ReadWithCheck(const std::string& text) {
+    JsonValue document;
+    if (!ParseJsonDocument(text, document)) {
+        return 0;
+    }
+    bool autoUpdate = true;
+    const auto records = RecordsFromDocument(document, autoUpdate);
+    return records.empty() ? 0 : records[0]->pinnedPaths.size();
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
+    printf("settings reader, one card, medians of %d runs\n", runs);
+    printf("  %9s %9s %9s %13s %12s %6s\n", "paths", "kept", "MB", "floor ms", "reader ms", "ratio");
+    bool ok = true;
+    for (const int count : {20000, 1000000}) {
+        const std::string text = MakeDocument(count);
+        const size_t floorKept = ReadWithoutCheck(text);
+        const size_t kept = ReadWithCheck(text);
+        // Every hundredth path repeats its neighbour in capitals.
+        if (floorKept != static_cast<size_t>(count) || kept != static_cast<size_t>(count - count / 100)) {
+            printf("  %d paths: read %zu without and %zu with the check\n", count, floorKept, kept);
+            ok = false;
+            continue;
+        }
+        // Alternating, so a busy moment of the machine weighs on both sides alike.
+        std::vector<double> floors;
+        std::vector<double> readers;
+        for (int i = 0; i < runs; ++i) {
+            floors.push_back(MedianOf(1, [&] { ReadWithoutCheck(text); }));
+            readers.push_back(MedianOf(1, [&] { ReadWithCheck(text); }));
+        }
+        std::sort(floors.begin(), floors.end());
+        std::sort(readers.begin(), readers.end());
+        const double floorMs = floors[floors.size() / 2];
+        const double readerMs = readers[readers.size() / 2];
+        printf("  %9d %9zu %9.1f %13.1f %12.1f %6.2f\n", count, kept, text.size() / 1e6, floorMs, readerMs,
+               readerMs / floorMs);
+    }
+    return ok ? 0 : 1;
+}
