@@ -89,12 +89,18 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
         return true;
     }
     if (content.result == FileReadResult::Read) {
-        const std::wstring backup = location.dataDirectory + L"\\settings.wpf-backup.json";
-        CopyFileW(location.settingsPath.c_str(), backup.c_str(), TRUE);
         JsonValue document;
         if (ParseJsonDocument(content.bytes, document)) {
-            settings.records = RecordsFromDocument(document, settings.autoUpdate);
-            return true;
+            bool autoUpdate = settings.autoUpdate;
+            auto records = RecordsFromDocument(document, autoUpdate);
+            if (IsSettingsDocument(document, records.size())) {
+                settings.autoUpdate = autoUpdate;
+                settings.records = std::move(records);
+                // Only a file that served as settings is worth keeping as the backup.
+                const std::wstring backup = location.dataDirectory + L"\\settings.wpf-backup.json";
+                CopyFileW(location.settingsPath.c_str(), backup.c_str(), TRUE);
+                return true;
+            }
         }
     }
     if (KeepUnreadableFile(location)) {

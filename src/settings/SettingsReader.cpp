@@ -126,3 +126,11 @@ std::vector<std::unique_ptr<CardRecord>> RecordsFromDocument(const JsonValue& do
     }
     return records;
 }
+
+bool IsSettingsDocument(const JsonValue& document, size_t records) {
+    if (records > 0) {
+        return true;
+    }
+    const JsonValue* windows = FindMember(document, "windows");
+    return windows != nullptr && windows->kind == JsonKind::Array && windows->elements.empty();
+}

@@ -195,6 +195,34 @@ TEST(SettingsFile, UnparsableFileIsKeptUnderANewNameAndTheDefaultCardSaved) {
     EXPECT_EQ(ReadText(temp.File(L"settings.json")), DefaultCardAfterExit(FirstWindowId(atLoad)));
 }
 
+TEST(SettingsFile, FileThatParsesButHoldsNoCardIsKeptAsideBeforeTheDefaultCardIsSaved) {
+    // Each parses as JSON, but none is a settings file: saving the default card over it would lose it.
+    const std::string hostile[] = {
+        "[{\"windows\": [{\"windowId\": \"inside an array\"}]}]",
+        "\"{\\\"windows\\\": []}\"",
+        "null",
+        "{\"autoUpdate\": false, \"windows\": {\"card\": {\"windowId\": \"object\"}}}",
+        "{\"windows\": [1, \"two\", null]}",
+        "{\"autoUpdate\": false}",
+    };
+    for (const std::string& original : hostile) {
+        SCOPED_TRACE(original);
+        TempDir temp;
+        ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), original));
+        Sorvin sorvin(temp.path());
+        ASSERT_TRUE(sorvin.Start());
+        const std::vector<std::wstring> kept = UnreadableNames(temp.path());
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(ReadText(temp.File(kept[0])), original);
+        // Nothing of such a file counts, not even its "autoUpdate", and it is no backup.
+        const std::string atLoad = ReadText(temp.File(L"settings.json"));
+        EXPECT_EQ(atLoad, DefaultCardAtLoad(FirstWindowId(atLoad)));
+        EXPECT_FALSE(FileExists(temp.File(L"settings.wpf-backup.json")));
+        ASSERT_TRUE(sorvin.Exit());
+        EXPECT_EQ(ReadText(temp.File(kept[0])), original);
+    }
+}
+
 TEST(SettingsFile, EveryUnreadableFileIsKeptBesideTheEarlierOnes) {
     TempDir temp;
     for (int run = 0; run < 2; ++run) {

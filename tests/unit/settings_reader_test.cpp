@@ -164,25 +164,37 @@ TEST(SettingsReader, DocumentLevel) {
         std::string json;
         size_t records;
         bool autoUpdate;
+        bool settings; // a settings file, not one to keep aside
     };
     const DocumentCase cases[] = {
-        {"top level that is not an object", R"([{"windows":[{}]}])", 0, true},
-        {"no windows member", R"({"autoUpdate":false})", 0, false},
-        {"autoUpdate in capitals", R"({"AUTOUPDATE":false,"windows":[]})", 0, false},
-        {"autoUpdate that is not a boolean", R"({"autoUpdate":"false","windows":[{}]})", 1, true},
-        {"first of duplicate autoUpdate keys", R"({"autoUpdate":false,"autoUpdate":true})", 0, false},
-        {"windows that is not an array", R"({"windows":{"a":{}}})", 0, true},
-        {"elements that are not objects are skipped", R"({"windows":[1,{},"x",null,[{}],{}]})", 2, true},
-        {"a byte order mark is skipped", "\xEF\xBB\xBF{\"autoUpdate\":false,\"windows\":[{}]}", 1, false},
-        {"top-level paths are ignored", R"({"pinnedPaths":["C:\\a"],"windows":[{}]})", 1, true},
+        {"top level that is not an object", R"([{"windows":[{}]}])", 0, true, false},
+        {"a string", R"("{\"windows\":[{}]}")", 0, true, false},
+        {"null", "null", 0, true, false},
+        {"a number", "5", 0, true, false},
+        {"no windows member", R"({"autoUpdate":false})", 0, false, false},
+        {"autoUpdate in capitals", R"({"AUTOUPDATE":false,"windows":[]})", 0, false, true},
+        {"autoUpdate that is not a boolean", R"({"autoUpdate":"false","windows":[{}]})", 1, true, true},
+        {"first of duplicate autoUpdate keys", R"({"autoUpdate":false,"autoUpdate":true})", 0, false, false},
+        {"windows that is not an array", R"({"windows":{"a":{}}})", 0, true, false},
+        {"windows that is null", R"({"windows":null})", 0, true, false},
+        {"an empty windows array: every card deleted", R"({"windows":[]})", 0, true, true},
+        {"windows of no object", R"({"windows":[1,"x",null,[{}]]})", 0, true, false},
+        {"elements that are not objects are skipped", R"({"windows":[1,{},"x",null,[{}],{}]})", 2, true,
+         true},
+        {"a byte order mark is skipped", "\xEF\xBB\xBF{\"autoUpdate\":false,\"windows\":[{}]}", 1, false,
+         true},
+        {"top-level paths are ignored", R"({"pinnedPaths":["C:\\a"],"windows":[{}]})", 1, true, true},
+        {"windows in capitals", R"({"WINDOWS":[{}]})", 1, true, true},
     };
     for (const DocumentCase& c : cases) {
         SCOPED_TRACE(c.name);
         JsonValue document;
         ASSERT_TRUE(ParseJsonDocument(c.json, document));
         bool autoUpdate = true;
-        EXPECT_EQ(RecordsFromDocument(document, autoUpdate).size(), c.records);
+        const size_t records = RecordsFromDocument(document, autoUpdate).size();
+        EXPECT_EQ(records, c.records);
         EXPECT_EQ(autoUpdate, c.autoUpdate);
+        EXPECT_EQ(IsSettingsDocument(document, records), c.settings);
     }
 }
 
