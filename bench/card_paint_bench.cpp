@@ -4,7 +4,7 @@
 //   wine build/mingw/card_paint_bench.exe [iterations]
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
-#include "card/LineListView.h"
+#include "memo/LineListView.h"
 #include "card/Logo.h"
 #include "card/TitleBar.h"
 #include "draw/Drawing.h"
@@ -180,7 +180,9 @@ int wmain(int argc, wchar_t** argv) {
     const SelectedObject selected(memory.get(), target.get());
     const RECT logo = LogoRectFor(96, LogoAspect());
     const double logoUs = MedianUs(rounds, iterations, [&] { DrawLogo(memory.get(), logo); });
-    const double tilesUs = MedianUs(rounds, iterations, [&] { shortcut->PaintShortcutList(memory.get()); });
+    const double tilesUs = MedianUs(rounds, iterations, [&] {
+        std::get<ShortcutPanel>(shortcut->panel).PaintShortcutList(memory.get());
+    });
 
     printf("iterations: %d x %d rounds (median of the round means)\n", iterations, rounds);
     printf("plain window, one FillRect   : %8.1f us\n", plainUs);

@@ -80,12 +80,13 @@ void PumpPending() {
 
 // Frames while the list scrolls by one wheel notch each, over the first 300 notches.
 std::vector<double> ScrollFrames(CardWindow& card) {
+    ShortcutPanel& grid = std::get<ShortcutPanel>(card.panel);
     std::vector<double> frames;
     const int step = MulDiv(40, static_cast<int>(card.dpi), 96);
-    card.SetScrollOffset(0);
+    grid.SetScrollOffset(0);
     UpdateWindow(card.window);
-    for (int n = 1; n <= 300 && card.scrollOffset < card.MaxScrollOffset(); ++n) {
-        card.SetScrollOffset(n * step);
+    for (int n = 1; n <= 300 && grid.scrollOffset < grid.MaxScrollOffset(); ++n) {
+        grid.SetScrollOffset(n * step);
         const double start = NowMs();
         UpdateWindow(card.window);
         GdiFlush();
@@ -134,6 +135,7 @@ int wmain() {
         return 1;
     }
     ShowWindow(card.window, SW_SHOWNOACTIVATE);
+    ShortcutPanel& grid = std::get<ShortcutPanel>(card.panel);
     PumpPending();
 
     // Baseline frames: the same card without pins.
@@ -159,7 +161,7 @@ int wmain() {
         }
         checks.push_back(NowMs() - start);
         start = NowMs();
-        card.RebuildShortcutItems();
+        grid.RebuildShortcutItems();
         rebuilds.push_back(NowMs() - start);
         if (found != pins.size()) {
             printf("only %zu of %zu pins exist\n", found, pins.size());
@@ -194,7 +196,7 @@ int wmain() {
     }
     const double iconLoad = NowMs() - start;
     int loaded = 0;
-    for (const ShortcutItem& item : card.items) {
+    for (const ShortcutItem& item : grid.items) {
         loaded += item.icon ? 1 : 0;
     }
 
@@ -202,25 +204,25 @@ int wmain() {
     // measured on the generic icons, drawn once into bitmaps of the same kind.
     const bool plantedIcons = loaded == 0;
     if (plantedIcons) {
-        for (ShortcutItem& item : card.items) {
+        for (ShortcutItem& item : grid.items) {
             item.icon = GenericIconBitmap(item.path, size);
             item.iconSize = item.icon ? size : 0;
         }
     }
     const Stats withIcons = StatsOf(ScrollFrames(card));
     // An item found missing when opened keeps its bitmap under a veil until the next rebuild.
-    for (ShortcutItem& item : card.items) {
+    for (ShortcutItem& item : grid.items) {
         item.exists = false;
     }
     const Stats veiled = StatsOf(ScrollFrames(card));
     // Items missing at the rebuild have no bitmap: the generic icon at every paint, then the veil.
-    for (ShortcutItem& item : card.items) {
+    for (ShortcutItem& item : grid.items) {
         item.icon.reset();
         item.iconSize = 0;
     }
     const Stats missing = StatsOf(ScrollFrames(card));
 
-    printf("Shortcut card with %d pins, %d columns, DPI %u\n", kPins, card.ColumnCount(), card.dpi);
+    printf("Shortcut card with %d pins, %d columns, DPI %u\n", kPins, grid.ColumnCount(), card.dpi);
     const Stats rebuild = StatsOf(rebuilds);
     const Stats check = StatsOf(checks);
     printf("%-44s median %7.2f ms  (x%.2f of %.2f ms for the existence checks alone)\n", "rebuild",

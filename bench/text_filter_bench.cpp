@@ -6,8 +6,8 @@
 
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
-#include "card/LineFilter.h"
-#include "card/LineListView.h"
+#include "memo/LineFilter.h"
+#include "memo/LineListView.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
 #include "settings/TextConvert.h"
@@ -133,29 +133,30 @@ int wmain(int argc, wchar_t** argv) {
 
     const double createStart = NowMs();
     CardWindow* card = CreateCardWindow(record);
-    if (card == nullptr || card->memoEdit == nullptr) {
+    TextPanel* text = card != nullptr ? std::get_if<TextPanel>(&card->panel) : nullptr;
+    if (text == nullptr || text->memoEdit == nullptr) {
         printf("no text card window\n");
         return 1;
     }
     if (!loadAtOnce) {
-        card->suppressChange = true;
+        text->suppressChange = true;
         for (size_t start = 0; start < memo.size();) {
             size_t end = memo.find(L'\n', std::min(memo.size(), start + 65536));
             end = end == std::wstring::npos ? memo.size() : end + 1;
             const std::wstring block = memo.substr(start, end - start);
             CHARRANGE atEnd{-1, -1};
-            SendMessageW(card->memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&atEnd));
-            SendMessageW(card->memoEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
+            SendMessageW(text->memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&atEnd));
+            SendMessageW(text->memoEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
             start = end;
         }
-        SendMessageW(card->memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
-        card->suppressChange = false;
+        SendMessageW(text->memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
+        text->suppressChange = false;
         record->textContent = memo;
     }
     card->ShowNoActivate();
     Pump();
     const double createMs = NowMs() - createStart;
-    const std::wstring crlf = card->GetMemoText(true);
+    const std::wstring crlf = text->GetMemoText(true);
     printf(
         "memo: %d lines, %zu characters, %.1f MB as UTF-8; card created, filled and shown in %.0f ms (%s)\n",
         lineCount, crlf.size(), WideToUtf8(crlf).size() / 1e6, createMs,
@@ -169,18 +170,18 @@ int wmain(int argc, wchar_t** argv) {
     const double splitFoldPure = MedianOf(
         runs, [] {},
         [&] {
-            SplitLines(card->GetMemoText(false), card->allLines);
-            FoldLines(card->allLines, card->foldedLines);
+            SplitLines(text->GetMemoText(false), text->allLines);
+            FoldLines(text->allLines, text->foldedLines);
         });
     const double readMs = MedianOf(
-        runs, [] {}, [&] { (void)card->GetMemoText(false); });
+        runs, [] {}, [&] { (void)text->GetMemoText(false); });
     const double staleKeystroke = MedianOf(
         runs,
         [&] {
-            SetWindowTextW(card->filterEdit, L"");
-            card->linesStale = true;
+            SetWindowTextW(text->filterEdit, L"");
+            text->linesStale = true;
         },
-        [&] { SetWindowTextW(card->filterEdit, L"p"); });
+        [&] { SetWindowTextW(text->filterEdit, L"p"); });
     printf("\nafter a memo change (first filter keystroke, lines stale): %.1f ms\n", staleKeystroke);
     printf("  of which reading the memo text %.1f ms, split and fold %.1f ms (reading included)\n", readMs,
            splitFoldPure);
@@ -209,17 +210,17 @@ int wmain(int argc, wchar_t** argv) {
         std::vector<double> keys;
         for (int i = 0; i < runs; ++i) {
             double start = NowMs();
-            floorMatches = FloorScan(card->foldedLines, key);
+            floorMatches = FloorScan(text->foldedLines, key);
             floors.push_back(NowMs() - start);
 
             start = NowMs();
-            FilterLines(card->allLines, card->foldedLines, ToLowerInvariant(step.typed), scratch);
+            FilterLines(text->allLines, text->foldedLines, ToLowerInvariant(step.typed), scratch);
             filters.push_back(NowMs() - start);
 
-            SetWindowTextW(card->filterEdit, step.before);
+            SetWindowTextW(text->filterEdit, step.before);
             Pump();
             start = NowMs();
-            SetWindowTextW(card->filterEdit, step.typed); // the filter box reports the change at once
+            SetWindowTextW(text->filterEdit, step.typed); // the filter box reports the change at once
             keys.push_back(NowMs() - start);
             Pump();
         }
@@ -231,34 +232,34 @@ int wmain(int argc, wchar_t** argv) {
         keyOk = keyOk && met;
         char label[64];
         WideCharToMultiByte(CP_UTF8, 0, step.typed, -1, label, sizeof(label), nullptr, nullptr);
-        printf("  %-14s %8zu %9.2f %10.2f %5.2fx %10.2f %5.2fx%s%s\n", label, card->filteredLines.size(),
+        printf("  %-14s %8zu %9.2f %10.2f %5.2fx %10.2f %5.2fx%s%s\n", label, text->filteredLines.size(),
                floorMs, filterMs, floorMs > 0 ? filterMs / floorMs : 0, keyMs, ratio,
                met ? "" : "  (goal missed)",
-               floorMatches == card->filteredLines.size() ? "" : "  (counts differ: empty lines)");
+               floorMatches == text->filteredLines.size() ? "" : "  (counts differ: empty lines)");
     }
     printf("  (the first filter also hides the memo and shows the list)\n");
     // What that first filter pays beyond the others: the window work alone, as RebuildLineList does it.
     const double showListMs = MedianOf(
         runs,
         [&] {
-            SetWindowTextW(card->filterEdit, L"");
+            SetWindowTextW(text->filterEdit, L"");
             Pump();
         },
         [&] {
-            ShowWindow(card->memoEdit, SW_HIDE);
-            ShowWindow(card->lineList, SW_SHOW);
+            ShowWindow(text->memoEdit, SW_HIDE);
+            ShowWindow(text->lineList, SW_SHOW);
             InvalidateRect(card->window, nullptr, FALSE);
         });
     printf("  of which hiding the memo and showing the list alone: %.2f ms\n", showListMs);
-    SetWindowTextW(card->filterEdit, L"");
+    SetWindowTextW(text->filterEdit, L"");
     Pump();
 
     // Timer 1 to settings.json: the memo copied into the record, then the whole file written.
     const std::wstring path = SettingsPath();
     const auto touch = [&] {
         CHARRANGE end{-1, -1};
-        SendMessageW(card->memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
-        SendMessageW(card->memoEdit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x"));
+        SendMessageW(text->memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&end));
+        SendMessageW(text->memoEdit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"x"));
     };
     double flushMs = 0;
     double saveMs = 0;
@@ -271,7 +272,7 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 0; i < runs; ++i) {
             touch();
             const double start = NowMs();
-            card->FlushMemo(); // what timer 1 does
+            card->FlushBeforeSave(); // what timer 1 does
             const double flushed = NowMs();
             SaveSettings(); // what the deferred save does 400 ms later
             const double saved = NowMs();
@@ -283,7 +284,7 @@ int wmain(int argc, wchar_t** argv) {
             get.flags = GT_USECRLF;
             get.codepage = 1200;
             const double copyStart = NowMs();
-            SendMessageW(card->memoEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+            SendMessageW(text->memoEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
                          reinterpret_cast<LPARAM>(ready.data()));
             copies.push_back(NowMs() - copyStart);
         }

@@ -6,7 +6,7 @@
 #include "app/LaunchOption.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"
-#include "card/LineListView.h"
+#include "memo/LineListView.h"
 #include "card/Logo.h"
 #include "dialogs/WindowList.h"
 #include "draw/Handles.h"

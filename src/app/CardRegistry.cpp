@@ -91,7 +91,7 @@ void ExitApplication() {
     }
     state.exiting = true;
     for (const auto& card : state.cards) {
-        card->FlushMemo();
+        card->FlushBeforeSave();
         card->CaptureGeometry();
     }
     SaveSettings();

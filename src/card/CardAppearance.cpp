@@ -1,11 +1,9 @@
-// How a card looks beyond its painting: preset colours and brushes pushed to the children, fonts,
+// How a card looks beyond its painting: preset colours and brushes (handed on to the panel), fonts,
 // the window manager's corners and border, translucency and the exclusion from screen capture.
 #include "card/CardWindow.h"
-#include "card/LineListView.h"
 #include "draw/FontSet.h"
 
 #include <dwmapi.h>
-#include <richedit.h>
 
 namespace {
 constexpr COLORREF kTextColor = RGB(245, 245, 245);
@@ -24,16 +22,6 @@ constexpr BYTE kAlphaInactive = 175;
 void SetDwmValue(HWND window, DWORD attribute, DWORD value) {
     DwmSetWindowAttribute(window, attribute, &value, sizeof(value));
 }
-
-// The memo's text colour, for everything already typed and for what is typed next.
-void SetMemoTextColor(HWND memo) {
-    CHARFORMAT2W format{};
-    format.cbSize = sizeof(format);
-    format.dwMask = CFM_COLOR;
-    format.crTextColor = kTextColor;
-    SendMessageW(memo, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
-    SendMessageW(memo, EM_SETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
-}
 } // namespace
 
 void CardWindow::ApplyDwmAttributes() {
@@ -47,36 +35,14 @@ void CardWindow::ApplyColors() {
     darkColor = BlendColor(baseColor, RGB(0, 0, 0), 34);
     baseBrush.reset(CreateSolidBrush(baseColor));
     darkBrush.reset(CreateSolidBrush(darkColor));
-    if (memoEdit != nullptr) {
-        SendMessageW(memoEdit, EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(baseColor));
-        SetMemoTextColor(memoEdit);
-    }
-    if (lineList != nullptr) {
-        SetLineListStyle(lineList, FontSetForDpi(static_cast<int>(dpi)).memoFont, baseColor, kTextColor);
-    }
+    Content([](auto& p) { p.ApplyColors(); });
     InvalidateRect(window, nullptr, TRUE);
-    if (filterEdit != nullptr) {
-        InvalidateRect(filterEdit, nullptr, TRUE);
-    }
 }
 
 void CardWindow::ApplyFonts() {
-    const FontSet& fonts = FontSetForDpi(static_cast<int>(dpi));
-    if (filterEdit != nullptr) {
-        SendMessageW(filterEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.uiFont), TRUE);
-    }
-    if (memoEdit != nullptr) {
-        // Setting a font fires change notifications that are no edit of the user's.
-        suppressChange = true;
-        SendMessageW(memoEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.memoFont), TRUE);
-        SetMemoTextColor(memoEdit);
-        suppressChange = false;
-    }
-    if (lineList != nullptr) {
-        SetLineListStyle(lineList, fonts.memoFont, baseColor, kTextColor);
-    }
+    Content([](auto& p) { p.ApplyFonts(); });
     if (titleEdit != nullptr) {
-        SendMessageW(titleEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.titleFont), TRUE);
+        SendMessageW(titleEdit, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts().titleFont), TRUE);
     }
 }
 
@@ -113,12 +79,13 @@ void CardWindow::ApplyAppearance() {
     InvalidateRect(window, nullptr, FALSE);
 }
 
-LRESULT CardWindow::OnCtlColorEdit(HDC dc, HWND control) {
-    SetTextColor(dc, kTextColor);
-    if (control != nullptr && control == filterEdit) {
-        SetBkColor(dc, darkColor);
-        return reinterpret_cast<LRESULT>(darkBrush.get());
+LRESULT CardWindow::OnCtlColorEdit(WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (Content([&](auto& p) { return p.OwnMessage(WM_CTLCOLOREDIT, wParam, lParam, result); })) {
+        return result; // a box of the panel's with colours of its own
     }
+    const HDC dc = reinterpret_cast<HDC>(wParam);
+    SetTextColor(dc, kTextColor);
     SetBkColor(dc, baseColor);
     return reinterpret_cast<LRESULT>(baseBrush.get());
 }

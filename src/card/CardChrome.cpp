@@ -1,5 +1,6 @@
 // The frameless card behaving like a framed window: hit test, caption clicks, tooltips, hover and
-// press of the title-bar buttons, the layout, and the dispatch of mouse, wheel and focus to the panels.
+// press of the title-bar buttons, the layout, and the mouse, wheel and focus of the content area
+// handed to the panel.
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "card/TitleBar.h"
@@ -61,11 +62,7 @@ void CardWindow::LayoutCard() {
         const int h = ScaleForDpi(22, dpi);
         MoveWindow(titleEdit, r.left, (TitleBarHeight(dpi) - h) / 2, r.right - r.left, h, TRUE);
     }
-    if (IsTextCard()) {
-        LayoutMemoPanel();
-    } else {
-        ClampShortcutScroll();
-    }
+    Content([](auto& p) { p.Layout(); });
 }
 
 LRESULT CardWindow::OnSize() {
@@ -127,25 +124,12 @@ LRESULT CardWindow::OnMouseMove(int x, int y) {
         TrackMouseEvent(&track);
         leaveTracked = true;
     }
-    if (thumbDrag == 2) {
-        MemoStripDrag(y);
-        return 0;
-    }
-    if (thumbDrag == 1) {
-        DragShortcutThumb(y);
+    if (Content([&](auto& p) { return p.DragTo(x, y); })) {
         return 0;
     }
     const int button = HitTestButton(x, y);
-    int tile = IsTextCard() ? -1 : HitTestTile(x, y);
-    const ScrollGeometry strip = IsTextCard() ? MemoScrollGeometry() : ShortcutScrollGeometry();
-    const bool overStrip = IsScrollLive(strip) && PointInRect(strip.track, x, y);
-    if (overStrip) {
-        tile = -1;
-    }
-    if (tile != hoverIndex || overStrip != scrollbarHover) {
+    if (Content([&](auto& p) { return p.HoverAt(x, y); })) {
         hoverButton = button;
-        hoverIndex = tile;
-        scrollbarHover = overStrip;
         InvalidateRect(window, nullptr, FALSE);
     } else if (button != hoverButton) {
         // Only the two buttons change their look: repainting just them keeps hovering cheap.
@@ -162,10 +146,9 @@ LRESULT CardWindow::OnMouseMove(int x, int y) {
 
 LRESULT CardWindow::OnMouseLeave() {
     leaveTracked = false;
-    if (hoverButton != -1 || hoverIndex != -1 || scrollbarHover) {
+    const bool panelHover = Content([](auto& p) { return p.ClearHover(); });
+    if (hoverButton != -1 || panelHover) {
         hoverButton = -1;
-        hoverIndex = -1;
-        scrollbarHover = false;
         InvalidateRect(window, nullptr, FALSE);
     }
     return 0;
@@ -185,28 +168,12 @@ LRESULT CardWindow::OnLButtonDown(int x, int y, bool doubleClick) {
         }
         return 0;
     }
-    if (IsTextCard()) {
-        const ScrollGeometry strip = MemoScrollGeometry();
-        if (IsScrollLive(strip) && PointInRect(strip.track, x, y) && memoEdit != nullptr &&
-            IsWindowVisible(memoEdit)) {
-            MemoStripClick(y);
-        }
-        return 0;
-    }
-    const ScrollGeometry strip = ShortcutScrollGeometry();
-    if (IsScrollLive(strip) && PointInRect(strip.track, x, y)) {
-        PressShortcutStrip(y);
-        return 0;
-    }
-    ClickShortcutTile(x, y, doubleClick);
+    Content([&](auto& p) { p.LeftButtonDown(x, y, doubleClick); });
     return 0;
 }
 
 LRESULT CardWindow::OnLButtonUp(int x, int y) {
-    if (thumbDrag != 0) {
-        thumbDrag = 0;
-        ReleaseCapture();
-        InvalidateRect(window, nullptr, FALSE);
+    if (Content([](auto& p) { return p.EndDrag(); })) {
         return 0;
     }
     if (pressedButton >= 0) {
@@ -222,34 +189,24 @@ LRESULT CardWindow::OnLButtonUp(int x, int y) {
 }
 
 LRESULT CardWindow::OnCaptureChanged() {
-    if (thumbDrag != 0) {
-        thumbDrag = 0;
-        InvalidateRect(window, nullptr, FALSE); // the thumb loses its hot look
-    }
+    Content([](auto& p) { p.CaptureLost(); });
     return 0;
 }
 
 LRESULT CardWindow::OnRButtonUp(int x, int y) {
-    if (!IsTextCard()) {
-        ShortcutRightButtonUp(x, y);
-    }
+    Content([&](auto& p) { p.RightButtonUp(x, y); });
     return 0;
 }
 
 LRESULT CardWindow::OnMouseWheel(WPARAM wParam, LPARAM lParam) {
-    if (IsTextCard()) {
-        HWND target = lineList != nullptr && IsWindowVisible(lineList) ? lineList : memoEdit;
-        return target != nullptr ? SendMessageW(target, WM_MOUSEWHEEL, wParam, lParam) : 0;
-    }
-    ScrollShortcutsByWheel(wParam);
-    return 0;
+    return Content([&](auto& p) { return p.Wheel(wParam, lParam); });
 }
 
 LRESULT CardWindow::OnActivate(WPARAM wParam) {
     if (LOWORD(wParam) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus != nullptr && focus != titleEdit && IsChild(window, focus)) {
-            savedFocus = focus;
+            Content([&](auto& p) { p.RememberFocus(focus); });
         }
         isActive = false;
         ApplyAlpha();
@@ -260,21 +217,11 @@ LRESULT CardWindow::OnActivate(WPARAM wParam) {
     if (HIWORD(wParam) != 0) {
         return 0; // minimised: leave the focus alone
     }
-    if (!IsTextCard()) {
-        SetFocus(window);
-    } else if (savedFocus != nullptr && IsChild(window, savedFocus) && IsWindowVisible(savedFocus)) {
-        SetFocus(savedFocus);
-    } else if (memoEdit != nullptr && IsWindowVisible(memoEdit)) {
-        SetFocus(memoEdit);
-    } else if (filterEdit != nullptr) {
-        SetFocus(filterEdit);
-    }
+    Content([](auto& p) { p.TakeFocus(PanelFocus::Activated); });
     return 0;
 }
 
 LRESULT CardWindow::OnSetFocus() {
-    if (IsTextCard() && memoEdit != nullptr) {
-        SetFocus(IsWindowVisible(memoEdit) ? memoEdit : lineList);
-    }
+    Content([](auto& p) { p.TakeFocus(PanelFocus::CardFocused); });
     return 0;
 }

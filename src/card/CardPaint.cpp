@@ -1,4 +1,5 @@
-// The card's WM_PAINT: everything drawn into one off-screen bitmap and copied once, so nothing flickers.
+// The card's WM_PAINT: the title bar and then the panel's content area, all drawn into one off-screen
+// bitmap and copied once, so nothing flickers.
 #include "card/CardWindow.h"
 #include "card/Logo.h"
 #include "card/TitleBar.h"
@@ -20,10 +21,6 @@ RECT CardWindow::LogoRect() const {
 
 RECT CardWindow::TitleTextRect() const {
     return TitleTextRectFor(ClientWidth(), dpi, LogoAspect());
-}
-
-RECT CardWindow::FilterRowRect() const {
-    return FilterRowRectFor(ClientWidth(), dpi);
 }
 
 LRESULT CardWindow::PaintCard() {
@@ -71,23 +68,7 @@ LRESULT CardWindow::PaintCard() {
                       DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
         }
 
-        if (IsTextCard()) {
-            const RECT row = FilterRowRectFor(client.right, dpi);
-            FillRectOpaque(dc, row, darkColor);
-            FillRectOpaque(dc, RECT{row.left, row.bottom - 1, row.right, row.bottom},
-                           BlendColor(baseColor, kWhite, 34));
-            SelectObject(dc, fonts.smallGlyphFont);
-            SetTextColor(dc, BlendColor(baseColor, kWhite, 136));
-            RECT glyph = SearchGlyphRectFor(client.right, dpi);
-            DrawTextW(dc, L"\xE721", 1, &glyph, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-            if (memoEdit != nullptr && IsWindowVisible(memoEdit)) {
-                DrawScrollThumb(MemoScrollGeometry(), dc, baseColor, scrollbarHover || thumbDrag == 2,
-                                static_cast<int>(dpi));
-            }
-        } else if (ps.rcPaint.bottom > TitleBarHeight(dpi)) {
-            // The tiles are the costly part; a repaint of title-bar buttons alone skips them.
-            PaintShortcutList(dc);
-        }
+        Content([&](auto& p) { p.Paint(dc, ps.rcPaint); });
 
         RestoreDC(dc, saved);
         BitBlt(target, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,

@@ -9,6 +9,7 @@
 #include <windowsx.h>
 
 #include <memory>
+#include <type_traits>
 
 namespace {
 constexpr wchar_t kCardClassName[] = L"SorvinCardWindow";
@@ -53,6 +54,11 @@ CardWindow* CreateCardWindow(CardRecord* record) {
 }
 
 bool CardWindow::CreateNativeWindow() {
+    if (record->kind == CardKind::Text) {
+        panel.emplace<TextPanel>().host = this;
+    } else {
+        panel.emplace<ShortcutPanel>().host = this;
+    }
     const RECT rect = PlaceCardWindow(*record, GetDpiForSystem(), QueryMonitors());
     DWORD exStyle = 0;
     if (record->semiTransparent) {
@@ -111,7 +117,7 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NCRBUTTONUP:
         return OnNcRButton(message, wParam, lParam);
     case WM_CTLCOLOREDIT:
-        return OnCtlColorEdit(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+        return OnCtlColorEdit(wParam, lParam);
     case WM_MOUSEMOVE:
         return OnMouseMove(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_MOUSELEAVE:
@@ -127,27 +133,27 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnRButtonUp(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
     case WM_MOUSEWHEEL:
         return OnMouseWheel(wParam, lParam);
-    case WM_COMMAND:
-        return OnCommand(wParam, lParam);
-    case WM_TIMER:
-        return OnTimer(wParam, lParam);
-    case WM_CONTEXTMENU:
-        return OnContextMenu(wParam, lParam);
-    case WM_APP_LINE_COMMAND:
-        return OnLineCommand(wParam);
     case WM_KEYDOWN:
-        if (!IsTextCard()) {
-            return OnShortcutKeyDown(wParam, lParam);
+        return Content([&](auto& p) { return p.KeyDown(wParam, lParam); });
+    case WM_CONTEXTMENU: {
+        LRESULT result = 0;
+        if (Content([&](auto& p) { return p.OwnMessage(message, wParam, lParam, result); })) {
+            return result;
+        }
+        // No system menu on the card itself.
+        if (reinterpret_cast<HWND>(wParam) == window) {
+            return 0;
         }
         break;
-    case WM_DROPFILES:
-        HandleDroppedFiles(reinterpret_cast<HDROP>(wParam));
-        return 0;
-    case WM_APP_REFRESH_ICONS:
-        RefreshShortcutIcons();
-        return 0;
-    default:
+    }
+    default: {
+        // The panel's children, timer, drops and posted requests.
+        LRESULT result = 0;
+        if (Content([&](auto& p) { return p.OwnMessage(message, wParam, lParam, result); })) {
+            return result;
+        }
         break;
+    }
     }
     return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -156,20 +162,14 @@ LRESULT CardWindow::OnCreate() {
     dpi = GetDpiForWindow(window);
     ApplyDwmAttributes();
     CreateTooltips();
-    if (IsTextCard()) {
-        CreateMemoPanel();
-    } else {
-        RebuildShortcutItems();
-    }
+    Content([](auto& p) { p.CreateContent(); });
     ApplyColors();
     ApplyFonts();
     UpdateCaption();
     ApplyAlpha();
     ApplyCaptureExclusion();
     LayoutCard();
-    if (IsTextCard()) {
-        LoadMemoText();
-    }
+    Content([](auto& p) { p.LoadContent(); });
     return 0;
 }
 
@@ -210,9 +210,7 @@ LRESULT CardWindow::OnDpiChanged(WPARAM wParam, LPARAM lParam) {
     SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                  suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
     ApplyFonts();
-    if (!IsTextCard()) {
-        ReloadShortcutIconsForDpi();
-    }
+    Content([](auto& p) { p.DpiChanged(); });
     LayoutCard();
     InvalidateRect(window, nullptr, FALSE);
     return 0;
@@ -247,9 +245,7 @@ void CardWindow::BringToFront() {
 
 void CardWindow::ShowFromList() {
     if (!IsWindowVisible(window)) {
-        if (!IsTextCard()) {
-            RecheckShortcutsExist();
-        }
+        Content([](auto& p) { p.WillShow(); });
         ShowWindow(window, SW_SHOW);
     }
     BringToFront();
@@ -258,7 +254,7 @@ void CardWindow::ShowFromList() {
 
 void CardWindow::HideToTray() {
     CaptureGeometry();
-    FlushMemo();
+    FlushBeforeSave();
     ShowWindow(window, SW_HIDE);
     ScheduleSave();
     NotifyWindowListChanged();
@@ -278,18 +274,17 @@ void CardWindow::DetachWindow() {
     if (former == nullptr) {
         return;
     }
-    KillTimer(former, kMemoTimerId);
-    memoDirty = false;
+    Content([](auto& p) { p.Discard(); });
     SetWindowLongPtrW(former, GWLP_USERDATA, 0);
     window = nullptr;
     DestroyWindow(former);
 }
 
+void CardWindow::FlushBeforeSave() {
+    Content([](auto& p) { p.FlushBeforeSave(); });
+}
+
 void CardWindow::DestroyCardWindow() {
-    for (ShortcutItem& item : items) {
-        item.icon.reset();
-        item.iconSize = 0;
-    }
     baseBrush.reset();
     darkBrush.reset();
     if (window != nullptr) {
@@ -298,8 +293,9 @@ void CardWindow::DestroyCardWindow() {
         window = nullptr;
         DestroyWindow(former);
     }
-    allLines.clear();
-    foldedLines.clear();
-    filteredLines.clear();
-    items.clear();
+    // The panel's state (memo lines, tiles and their icons) goes now, not when the object does.
+    Content([this](auto& p) {
+        p = std::decay_t<decltype(p)>{};
+        p.host = this;
+    });
 }

@@ -1,72 +1,48 @@
 #pragma once
-// The live object of one card: one borderless top-level window of the class
-// "SorvinCardWindow" and the state of everything drawn inside it.
-#include "draw/Drawing.h"
-#include "draw/Handles.h"
-#include "settings/CardRecord.h"
-#include "shortcuts/ShortcutItem.h"
-#include "shortcuts/ShortcutLayout.h"
+// The live object of one card: one borderless top-level window of the class "SorvinCardWindow"
+// with its chrome (title bar, buttons, hover and press, tooltips, renaming, colours, placement and
+// lifecycle) and exactly one panel for the content below the title bar: a TextPanel (src/memo) or
+// a ShortcutPanel (src/shortcuts). The card is the panel's PanelHost and hands the content area on
+// through the calls listed in card/PanelHost.h; only construction looks at the card's kind.
+#include "card/PanelHost.h"
+#include "memo/TextPanel.h"
+#include "shortcuts/ShortcutPanel.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
-#include <string>
-#include <string_view>
-#include <vector>
+#include <utility>
+#include <variant>
 
-constexpr UINT WM_APP_REFRESH_ICONS = WM_APP + 2;
-constexpr UINT WM_APP_LINE_COMMAND = WM_APP + 3;
-constexpr UINT_PTR kMemoTimerId = 1;
-
-struct CardWindow {
-    HWND window = nullptr;
+struct CardWindow : PanelHost {
     HWND tooltip = nullptr;
     HWND titleEdit = nullptr;
-    HWND filterEdit = nullptr;
-    HWND memoEdit = nullptr;
-    HWND lineList = nullptr;
-    CardRecord* record = nullptr;
-    UINT dpi = 96;
-    COLORREF baseColor = 0;
-    COLORREF darkColor = 0;
-    BrushHandle baseBrush;
-    BrushHandle darkBrush;
     bool isActive = false;
     bool leaveTracked = false;
     int hoverButton = -1;
     int pressedButton = -1;
     bool committingTitle = false;
-    std::vector<ShortcutItem> items;
-    int selectedIndex = -1;
-    int hoverIndex = -1;
-    int scrollOffset = 0;
-    bool scrollbarHover = false;
-    int thumbDrag = 0; // 0 none, 1 shortcut list, 2 memo
-    int dragStartY = 0;
-    double dragStartOffset = 0;
-    int wheelRemainder = 0;
-    bool memoDirty = false;
-    bool suppressChange = false;
-    bool linesStale = true;
-    std::vector<std::wstring> allLines;
-    std::vector<std::wstring> foldedLines;
-    // The matching lines, as views into allLines: a keystroke that matches most of a long memo then
-    // costs one search per line and no copies. allLines changes only where filteredLines is rebuilt.
-    std::vector<std::wstring_view> filteredLines;
-    int memoFirstLine = -1;
-    int memoLineCount = -1;
-    int memoPageLines = -1;
-    HWND savedFocus = nullptr;
+    // Holds a pointer to this card as its host: the card never moves.
+    std::variant<ShortcutPanel, TextPanel> panel;
 
-    bool IsTextCard() const { return record->kind == CardKind::Text; }
+    CardWindow() = default;
+    CardWindow(const CardWindow&) = delete;
+    CardWindow& operator=(const CardWindow&) = delete;
 
-    // Lifecycle and placement.
+    // One of the panel's calls: Content([&](auto& p) { p.Layout(); }).
+    template <typename Call> decltype(auto) Content(Call&& call) {
+        return std::visit(std::forward<Call>(call), panel);
+    }
+
+    // Lifecycle and placement. CreateNativeWindow makes the panel for the record's kind first.
     bool CreateNativeWindow();
     void ShowNoActivate();
     void BringToFront();
     void ShowFromList();
     void HideToTray();
     void CaptureGeometry();
+    // Writes the panel's pending edits (the memo's text) into the record and schedules a save.
+    void FlushBeforeSave();
+    // Drops the window without a save of pending edits (the card is being deleted).
     void DetachWindow();
     void DestroyCardWindow();
 
@@ -81,13 +57,8 @@ struct CardWindow {
     LRESULT OnNcDestroy(WPARAM wParam, LPARAM lParam);
 
     // Chrome (CardChrome.cpp): the frameless window, hit test, tooltips, hover and press of the
-    // title-bar buttons, the layout, and the dispatch of mouse, wheel and focus to the content panels.
-    // The chrome owns the card's mouse messages and hands the content area on:
-    //  - text cards: the memo strip (MemoScrollGeometry, MemoStripClick, MemoStripDrag); the wheel is
-    //    forwarded to the line list when it shows, else to the memo;
-    //  - shortcut cards: HitTestTile and ShortcutStripLiveAt for hover, DragShortcutThumb,
-    //    PressShortcutStrip, ClickShortcutTile, ShortcutRightButtonUp and ScrollShortcutsByWheel.
-    // LayoutCard runs LayoutMemoPanel or ClampShortcutScroll; PaintCard runs PaintShortcutList.
+    // title-bar buttons, the layout, and the mouse, wheel and focus of the content area handed to
+    // the panel.
     int ClientWidth() const;
     int HitTestButton(int x, int y) const;
     void CreateTooltips();
@@ -108,12 +79,12 @@ struct CardWindow {
     LRESULT OnActivate(WPARAM wParam);
     LRESULT OnSetFocus();
 
-    // Painting (CardPaint.cpp) and the title-bar geometry in client coordinates (TitleBar.h).
+    // Painting (CardPaint.cpp): the title bar, then the panel's content area, in one off-screen
+    // bitmap. The title-bar geometry in client coordinates (TitleBar.h).
     LRESULT PaintCard();
     RECT TitleBarButtonRect(int index) const;
     RECT LogoRect() const;
     RECT TitleTextRect() const;
-    RECT FilterRowRect() const;
 
     // Appearance (CardAppearance.cpp): colours, brushes, fonts, DWM attributes, translucency.
     void ApplyDwmAttributes();
@@ -123,7 +94,7 @@ struct CardWindow {
     void ApplyCaptureExclusion();
     // Re-applies what the card settings dialog can change.
     void ApplyAppearance();
-    LRESULT OnCtlColorEdit(HDC dc, HWND control);
+    LRESULT OnCtlColorEdit(WPARAM wParam, LPARAM lParam);
 
     // Renaming in place (TitleEdit.cpp).
     void BeginTitleEdit();
@@ -136,78 +107,6 @@ struct CardWindow {
     void ToggleCaptureExclusion();
     void UpdateTooltipTexts();
     const wchar_t* TooltipText(int index) const;
-
-    // Text memo and line list (MemoPanel.cpp, MemoInput.cpp, LineCommands.cpp).
-    // How the rest of the card reaches them:
-    //  - WM_CREATE of a text card calls CreateMemoPanel, and LoadMemoText last, once the memo has its
-    //    colours, fonts and size: the rich edit wraps and formats the text as it goes in, and doing
-    //    that again for a long memo costs seconds. The card's layout (WM_SIZE, WM_DPICHANGED) calls
-    //    LayoutMemoPanel.
-    //  - Painting draws DrawScrollThumb(MemoScrollGeometry(), ...) while the memo is visible; the
-    //    card's mouse handling calls MemoStripClick on a press in the live strip and MemoStripDrag
-    //    while thumbDrag is 2.
-    //  - HideToTray, ExitApplication and the end of the logon call FlushMemo before they save.
-    //  - Colours and fonts reach the line list through SetLineListStyle (LineListView.h).
-    //  - WM_COMMAND, WM_TIMER, WM_CONTEXTMENU and WM_APP_LINE_COMMAND of the card come here.
-    void CreateMemoPanel();
-    void LoadMemoText();
-    void LayoutMemoPanel();
-    std::wstring GetMemoText(bool crlf) const;
-    // GetMemoText into `text`, reusing its buffer (the record's copy of a long memo).
-    void ReadMemoText(bool crlf, std::wstring& text) const;
-    void FlushMemo();
-    void UpdateMemoScrollState();
-    RECT MemoStripRect() const;
-    ScrollGeometry MemoScrollGeometry() const;
-    void MemoStripClick(int y);
-    void MemoStripDrag(int y);
-    void SelectLineAtPoint(int x, int y);
-    void ShowMemoMenu(POINT point);
-    void RebuildLineList();
-    void CopySelectedLine();
-    LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
-    LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
-    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
-    LRESULT OnLineCommand(WPARAM wParam);
-    LRESULT MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam);
-
-    // Shortcut tiles (src/shortcuts). Only shortcut cards call these.
-    //  - WM_CREATE builds the tiles with RebuildShortcutItems; ShowFromList re-checks existence with
-    //    RecheckShortcutsExist.
-    //  - Painting: PaintCard draws the title bar and then PaintShortcutList(memory DC) for the content
-    //    area; the DC is already filled with baseColor and in TRANSPARENT mode.
-    //  - Mouse: the card's mouse dispatch (CardChrome.cpp) keeps the title-bar buttons and hands the
-    //    content area to the pieces below: HitTestTile and ShortcutScrollGeometry for hover,
-    //    DragShortcutThumb while thumbDrag is 1, PressShortcutStrip for a press in the live strip,
-    //    ClickShortcutTile otherwise, ShortcutRightButtonUp and ScrollShortcutsByWheel.
-    //  - LayoutCard (WM_SIZE) calls ClampShortcutScroll; WM_DPICHANGED calls ReloadShortcutIconsForDpi
-    //    after taking the new DPI.
-    void RebuildShortcutItems();
-    void RecheckShortcutsExist();
-    void UnpinShortcut(int index);
-    tiles::TileLayout CurrentTileLayout() const;
-    int ColumnCount() const;
-    int TileHeight() const;
-    RECT TileRect(int index) const;
-    int MaxScrollOffset() const;
-    int HitTestTile(int x, int y) const;
-    void EnsureTileVisible(int index);
-    void SetScrollOffset(int value);
-    ScrollGeometry ShortcutScrollGeometry() const;
-    void ClampShortcutScroll();
-    void ScrollShortcutsByWheel(WPARAM wParam);
-    void PressShortcutStrip(int y);
-    void DragShortcutThumb(int y);
-    void ClickShortcutTile(int x, int y, bool open);
-    void ShortcutRightButtonUp(int x, int y);
-    void RefreshShortcutIcons();
-    void ReloadShortcutIconsForDpi();
-    void PaintShortcutList(HDC hdc);
-    void HandleDroppedFiles(HDROP drop);
-    void OpenShortcut(int index);
-    void ShowItemMenu(int index, POINT screenPoint);
-    LRESULT OnShortcutKeyDown(WPARAM wParam, LPARAM lParam);
 };
 
 void RegisterCardWindowClass();

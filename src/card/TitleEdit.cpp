@@ -105,15 +105,7 @@ void CardWindow::CommitTitleEdit(bool save) {
         }
     }
     if (hadFocus) {
-        HWND next = window;
-        if (IsTextCard()) {
-            if (memoEdit != nullptr && IsWindowVisible(memoEdit)) {
-                next = memoEdit;
-            } else if (filterEdit != nullptr) {
-                next = filterEdit;
-            }
-        }
-        SetFocus(next);
+        Content([](auto& p) { p.TakeFocus(PanelFocus::AfterRename); });
     }
     InvalidateRect(window, nullptr, FALSE);
 }

@@ -1,19 +1,19 @@
-// The card's view of the tile geometry: its client size, DPI, fonts and scroll state fed to the
-// pure rules, and the scroll position changes that repaint the card.
-#include "card/CardWindow.h"
+// The panel's view of the tile geometry: the card's client size, DPI, label font and the scroll
+// state fed to the pure rules, and the scroll position changes that repaint the card.
 #include "draw/FontSet.h"
 #include "shortcuts/ShortcutLayout.h"
+#include "shortcuts/ShortcutPanel.h"
 
 #include <cmath>
 
 namespace {
-tiles::TileLayout LayoutOf(const CardWindow& card) {
+tiles::TileLayout LayoutOf(const ShortcutPanel& card) {
     RECT client{};
-    if (card.window != nullptr) {
-        GetClientRect(card.window, &client);
+    if (card.host->window != nullptr) {
+        GetClientRect(card.host->window, &client);
     }
     tiles::TileLayout layout;
-    layout.dpi = static_cast<int>(card.dpi);
+    layout.dpi = static_cast<int>(card.host->dpi);
     layout.clientWidth = client.right - client.left;
     layout.clientHeight = client.bottom - client.top;
     layout.labelLineHeight = FontSetForDpi(layout.dpi).labelLineHeight;
@@ -23,58 +23,47 @@ tiles::TileLayout LayoutOf(const CardWindow& card) {
 }
 } // namespace
 
-tiles::TileLayout CardWindow::CurrentTileLayout() const {
+tiles::TileLayout ShortcutPanel::CurrentTileLayout() const {
     return LayoutOf(*this);
 }
 
-int CardWindow::ColumnCount() const {
+int ShortcutPanel::ColumnCount() const {
     return tiles::ColumnCount(LayoutOf(*this));
 }
 
-int CardWindow::TileHeight() const {
+int ShortcutPanel::TileHeight() const {
     return tiles::TileHeight(LayoutOf(*this));
 }
 
-RECT CardWindow::TileRect(int index) const {
+RECT ShortcutPanel::TileRect(int index) const {
     return tiles::TileRect(LayoutOf(*this), index);
 }
 
-int CardWindow::MaxScrollOffset() const {
+int ShortcutPanel::MaxScrollOffset() const {
     return tiles::MaxScrollOffset(LayoutOf(*this));
 }
 
-int CardWindow::HitTestTile(int x, int y) const {
+int ShortcutPanel::HitTestTile(int x, int y) const {
     return tiles::HitTestTile(LayoutOf(*this), x, y);
 }
 
-ScrollGeometry CardWindow::ShortcutScrollGeometry() const {
+ScrollGeometry ShortcutPanel::ShortcutScrollGeometry() const {
     return tiles::StripGeometry(LayoutOf(*this));
 }
 
-void CardWindow::SetScrollOffset(int value) {
+void ShortcutPanel::SetScrollOffset(int value) {
     const int clamped = tiles::ClampScrollOffset(LayoutOf(*this), value);
     if (clamped != scrollOffset) {
         scrollOffset = clamped;
-        InvalidateRect(window, nullptr, FALSE);
+        InvalidateRect(host->window, nullptr, FALSE);
     }
 }
 
-void CardWindow::EnsureTileVisible(int index) {
+void ShortcutPanel::EnsureTileVisible(int index) {
     SetScrollOffset(tiles::OffsetShowingTile(LayoutOf(*this), index));
 }
 
-void CardWindow::ClampShortcutScroll() {
-    SetScrollOffset(scrollOffset);
-}
-
-void CardWindow::ScrollShortcutsByWheel(WPARAM wParam) {
-    const tiles::WheelStep step =
-        tiles::ApplyWheel(GET_WHEEL_DELTA_WPARAM(wParam), wheelRemainder, static_cast<int>(dpi));
-    wheelRemainder = step.remainder;
-    SetScrollOffset(scrollOffset - step.pixels);
-}
-
-void CardWindow::PressShortcutStrip(int y) {
+void ShortcutPanel::PressShortcutStrip(int y) {
     const tiles::TileLayout layout = LayoutOf(*this);
     switch (tiles::StripPressAt(layout, y)) {
     case tiles::StripPress::PageUp:
@@ -84,17 +73,18 @@ void CardWindow::PressShortcutStrip(int y) {
         SetScrollOffset(scrollOffset + tiles::PageStep(layout));
         break;
     case tiles::StripPress::Thumb:
-        thumbDrag = 1;
+        thumbDragging = true;
         dragStartY = y;
         dragStartOffset = scrollOffset;
-        SetCapture(window);
-        InvalidateRect(window, nullptr, FALSE);
+        SetCapture(host->window);
+        InvalidateRect(host->window, nullptr, FALSE);
         break;
     }
 }
 
-void CardWindow::DragShortcutThumb(int y) {
+void ShortcutPanel::DragShortcutThumb(int y) {
     const ScrollGeometry geometry = ShortcutScrollGeometry();
-    const double target = dragStartOffset + ThumbDragDelta(geometry, y - dragStartY, static_cast<int>(dpi));
+    const double target =
+        dragStartOffset + ThumbDragDelta(geometry, y - dragStartY, static_cast<int>(host->dpi));
     SetScrollOffset(static_cast<int>(std::trunc(target)));
 }

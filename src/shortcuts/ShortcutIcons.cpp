@@ -1,7 +1,7 @@
 #include "shortcuts/ShortcutIcons.h"
 
-#include "card/CardWindow.h"
 #include "draw/Drawing.h"
+#include "shortcuts/ShortcutPanel.h"
 
 #include <shellapi.h>
 #include <shobjidl.h>
@@ -101,11 +101,11 @@ void DrawFallbackIcon(HDC dc, const std::wstring& path, int x, int y, int size) 
     }
 }
 
-void CardWindow::RefreshShortcutIcons() {
+void ShortcutPanel::RefreshShortcutIcons(IconLoader load) {
     if (items.empty()) {
         return;
     }
-    const int size = MulDiv(48, static_cast<int>(dpi), 96);
+    const int size = MulDiv(48, static_cast<int>(host->dpi), 96);
     bool changed = false;
     for (ShortcutItem& item : items) {
         if (item.icon && item.iconSize == size) {
@@ -117,18 +117,18 @@ void CardWindow::RefreshShortcutIcons() {
         if (!item.exists) {
             continue;
         }
-        item.icon = LoadShellIcon(item.path, size);
+        item.icon = load(item.path, size);
         item.iconSize = item.icon ? size : 0;
     }
     if (changed) {
-        InvalidateRect(window, nullptr, FALSE);
+        InvalidateRect(host->window, nullptr, FALSE);
     }
 }
 
-void CardWindow::ReloadShortcutIconsForDpi() {
+void ShortcutPanel::ReloadShortcutIconsForDpi() {
     for (ShortcutItem& item : items) {
         item.icon.reset();
         item.iconSize = 0;
     }
-    PostMessageW(window, WM_APP_REFRESH_ICONS, 0, 0);
+    PostMessageW(host->window, WM_APP_REFRESH_ICONS, 0, 0);
 }

@@ -1,36 +1,35 @@
-// Mouse and keyboard of a shortcut card's content area: hover, selection, opening, the item menu,
-// the wheel and the scroll strip.
-#include "card/CardWindow.h"
+// Clicks and keys on the tiles: selection, opening and the item menu.
 #include "shortcuts/ShortcutLayout.h"
+#include "shortcuts/ShortcutPanel.h"
 
-void CardWindow::ClickShortcutTile(int x, int y, bool open) {
-    SetFocus(window);
+void ShortcutPanel::ClickShortcutTile(int x, int y, bool open) {
+    SetFocus(host->window);
     const int index = HitTestTile(x, y);
     if (index == -1) {
         return; // empty space keeps the selection
     }
     if (index != selectedIndex) {
         selectedIndex = index;
-        InvalidateRect(window, nullptr, FALSE);
+        InvalidateRect(host->window, nullptr, FALSE);
     }
     if (open) {
         OpenShortcut(index);
     }
 }
 
-void CardWindow::ShortcutRightButtonUp(int x, int y) {
+void ShortcutPanel::RightButtonUp(int x, int y) {
     const int index = HitTestTile(x, y);
     if (index == -1) {
         return;
     }
     selectedIndex = index;
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateRect(host->window, nullptr, FALSE);
     POINT point{x, y};
-    ClientToScreen(window, &point);
+    ClientToScreen(host->window, &point);
     ShowItemMenu(index, point);
 }
 
-LRESULT CardWindow::OnShortcutKeyDown(WPARAM wParam, LPARAM lParam) {
+LRESULT ShortcutPanel::KeyDown(WPARAM wParam, LPARAM lParam) {
     const int count = static_cast<int>(items.size());
     switch (wParam) {
     case VK_LEFT:
@@ -42,7 +41,7 @@ LRESULT CardWindow::OnShortcutKeyDown(WPARAM wParam, LPARAM lParam) {
         if (next >= 0) {
             selectedIndex = next;
             EnsureTileVisible(next);
-            InvalidateRect(window, nullptr, FALSE);
+            InvalidateRect(host->window, nullptr, FALSE);
         }
         return 0;
     }
@@ -57,9 +56,9 @@ LRESULT CardWindow::OnShortcutKeyDown(WPARAM wParam, LPARAM lParam) {
     case VK_APPS:
         if (selectedIndex >= 0 && selectedIndex < count) {
             const RECT tile = TileRect(selectedIndex);
-            POINT point{tile.left + MulDiv(20, static_cast<int>(dpi), 96),
-                        tile.top + MulDiv(20, static_cast<int>(dpi), 96)};
-            ClientToScreen(window, &point);
+            POINT point{tile.left + MulDiv(20, static_cast<int>(host->dpi), 96),
+                        tile.top + MulDiv(20, static_cast<int>(host->dpi), 96)};
+            ClientToScreen(host->window, &point);
             ShowItemMenu(selectedIndex, point);
             return 0;
         }
@@ -67,5 +66,5 @@ LRESULT CardWindow::OnShortcutKeyDown(WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcW(window, WM_KEYDOWN, wParam, lParam);
+    return DefWindowProcW(host->window, WM_KEYDOWN, wParam, lParam);
 }

@@ -1,8 +1,8 @@
 #include "shortcuts/ShortcutItems.h"
 
-#include "card/CardWindow.h"
 #include "settings/Settings.h"
 #include "shortcuts/ShortcutLayout.h"
+#include "shortcuts/ShortcutPanel.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -23,11 +23,11 @@ void RemovePinnedPath(std::vector<std::wstring>& pinned, const std::wstring& pat
         pinned.end());
 }
 
-void CardWindow::RebuildShortcutItems() {
+void ShortcutPanel::RebuildShortcutItems() {
     // Tiles are rebuilt as a whole; icons come later from the posted refresh, so this stays cheap.
     items.clear();
-    items.reserve(record->pinnedPaths.size());
-    for (const std::wstring& path : record->pinnedPaths) {
+    items.reserve(host->record->pinnedPaths.size());
+    for (const std::wstring& path : host->record->pinnedPaths) {
         ShortcutItem item;
         item.path = path;
         item.displayName = tiles::DisplayName(path);
@@ -43,13 +43,13 @@ void CardWindow::RebuildShortcutItems() {
     }
     hoverIndex = -1;
     scrollOffset = std::clamp(scrollOffset, 0, MaxScrollOffset());
-    if (window != nullptr) {
-        InvalidateRect(window, nullptr, FALSE);
-        PostMessageW(window, WM_APP_REFRESH_ICONS, 0, 0);
+    if (host->window != nullptr) {
+        InvalidateRect(host->window, nullptr, FALSE);
+        PostMessageW(host->window, WM_APP_REFRESH_ICONS, 0, 0);
     }
 }
 
-void CardWindow::RecheckShortcutsExist() {
+void ShortcutPanel::RecheckShortcutsExist() {
     bool changed = false;
     for (ShortcutItem& item : items) {
         const bool exists = PathExists(item.path);
@@ -57,16 +57,16 @@ void CardWindow::RecheckShortcutsExist() {
         item.exists = exists;
     }
     if (changed) {
-        InvalidateRect(window, nullptr, FALSE);
+        InvalidateRect(host->window, nullptr, FALSE);
     }
 }
 
-void CardWindow::UnpinShortcut(int index) {
+void ShortcutPanel::UnpinShortcut(int index) {
     if (index < 0 || index >= static_cast<int>(items.size())) {
         return;
     }
     const std::wstring path = items[static_cast<size_t>(index)].path;
-    RemovePinnedPath(record->pinnedPaths, path);
-    ScheduleSave();
+    RemovePinnedPath(host->record->pinnedPaths, path);
+    host->RequestSave();
     RebuildShortcutItems();
 }

@@ -1,8 +1,8 @@
 // Opening a pinned item with the shell's default action, and the item menu of a tile.
-#include "card/CardWindow.h"
 #include "draw/Handles.h"
 #include "shortcuts/ShortcutItems.h"
 #include "shortcuts/ShortcutLayout.h"
+#include "shortcuts/ShortcutPanel.h"
 
 #include <shellapi.h>
 #include <shlobj.h>
@@ -42,7 +42,7 @@ bool ShowInFolder(const std::wstring& path) {
 }
 } // namespace
 
-void CardWindow::OpenShortcut(int index) {
+void ShortcutPanel::OpenShortcut(int index) {
     if (index < 0 || index >= static_cast<int>(items.size())) {
         return;
     }
@@ -51,32 +51,33 @@ void CardWindow::OpenShortcut(int index) {
     const std::wstring path = item.path;
     if (!PathExists(path)) {
         item.exists = false;
-        InvalidateRect(window, nullptr, FALSE);
-        Warn(window, L"見つかりません。\n" + path + L"\n\n不要なら右クリックの「ピンを外す」で外せます。");
+        InvalidateRect(host->window, nullptr, FALSE);
+        Warn(host->window,
+             L"見つかりません。\n" + path + L"\n\n不要なら右クリックの「ピンを外す」で外せます。");
         return;
     }
     if (!item.exists) {
         item.exists = true;
-        InvalidateRect(window, nullptr, FALSE);
-        PostMessageW(window, WM_APP_REFRESH_ICONS, 0, 0);
+        InvalidateRect(host->window, nullptr, FALSE);
+        PostMessageW(host->window, WM_APP_REFRESH_ICONS, 0, 0);
     }
     const std::wstring folder = tiles::WorkingFolder(path);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = window;
+    info.hwnd = host->window;
     info.lpFile = path.c_str();
     info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
         const DWORD error = GetLastError();
         if (error != ERROR_CANCELLED) {
-            Warn(window, SystemErrorText(error));
+            Warn(host->window, SystemErrorText(error));
         }
     }
 }
 
-void CardWindow::ShowItemMenu(int index, POINT screenPoint) {
+void ShortcutPanel::ShowItemMenu(int index, POINT screenPoint) {
     const MenuHandle menu(CreatePopupMenu());
     if (!menu) {
         return;
@@ -84,8 +85,8 @@ void CardWindow::ShowItemMenu(int index, POINT screenPoint) {
     AppendMenuW(menu.get(), MF_STRING, kShowInFolder, L"フォルダを開く");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.get(), MF_STRING, kUnpin, L"ピンを外す");
-    const UINT command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                                                          screenPoint.x, screenPoint.y, 0, window, nullptr));
+    const UINT command = static_cast<UINT>(TrackPopupMenu(
+        menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, screenPoint.x, screenPoint.y, 0, host->window, nullptr));
     // The menu ran a message loop: the list may have changed meanwhile.
     if (index < 0 || index >= static_cast<int>(items.size())) {
         return;
@@ -93,7 +94,7 @@ void CardWindow::ShowItemMenu(int index, POINT screenPoint) {
     const std::wstring path = items[static_cast<size_t>(index)].path;
     if (command == kShowInFolder) {
         if (!ShowInFolder(path)) {
-            Warn(window, L"見つかりません。\n" + path);
+            Warn(host->window, L"見つかりません。\n" + path);
         }
     } else if (command == kUnpin) {
         UnpinShortcut(index);

@@ -1,10 +1,10 @@
 // The content area of a shortcut card: tiles with icons and two-line labels, highlights, the veil
 // over missing items, the hint of an empty card and the floating scroll thumb.
-#include "card/CardWindow.h"
 #include "draw/Drawing.h"
 #include "draw/FontSet.h"
 #include "shortcuts/ShortcutIcons.h"
 #include "shortcuts/ShortcutLayout.h"
+#include "shortcuts/ShortcutPanel.h"
 
 namespace {
 constexpr COLORREF kWhite = RGB(255, 255, 255);
@@ -68,15 +68,16 @@ void DrawLabel(HDC dc, const std::wstring& name, const RECT& tile, int top, int 
 }
 } // namespace
 
-void CardWindow::PaintShortcutList(HDC hdc) {
+void ShortcutPanel::PaintShortcutList(HDC hdc) {
+    const UINT dpi = host->dpi;
     RECT client{};
-    GetClientRect(window, &client);
+    GetClientRect(host->window, &client);
     const FontSet& fonts = FontSetForDpi(static_cast<int>(dpi));
     const int top = tiles::ListTop(static_cast<int>(dpi));
 
     if (items.empty()) {
         const SelectedObject font(hdc, fonts.uiFont);
-        SetTextColor(hdc, BlendColor(baseColor, kWhite, 136));
+        SetTextColor(hdc, BlendColor(host->baseColor, kWhite, 136));
         const int inset = Scale(24, dpi);
         RECT measure{client.left + inset, top + inset, client.right - inset, client.bottom - inset};
         DrawTextW(hdc, kEmptyHint, -1, &measure, DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
@@ -95,10 +96,10 @@ void CardWindow::PaintShortcutList(HDC hdc) {
         const SelectedObject font(hdc, fonts.labelFont);
         const int edge = Scale(48, dpi);
         const int radius = Scale(6, dpi);
-        const COLORREF selectedFill = BlendColor(baseColor, kWhite, 68);
-        const COLORREF selectedOutline = BlendColor(baseColor, kWhite, 230);
-        const COLORREF hoverFill = BlendColor(baseColor, kWhite, 34);
-        const COLORREF missingLabel = BlendColor(baseColor, kLabelColor, 112);
+        const COLORREF selectedFill = BlendColor(host->baseColor, kWhite, 68);
+        const COLORREF selectedOutline = BlendColor(host->baseColor, kWhite, 230);
+        const COLORREF hoverFill = BlendColor(host->baseColor, kWhite, 34);
+        const COLORREF missingLabel = BlendColor(host->baseColor, kLabelColor, 112);
         const tiles::TileLayout layout = CurrentTileLayout();
         TilePainter painter(hdc);
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -107,7 +108,7 @@ void CardWindow::PaintShortcutList(HDC hdc) {
                 continue;
             }
             const ShortcutItem& item = items[static_cast<size_t>(i)];
-            COLORREF fill = baseColor;
+            COLORREF fill = host->baseColor;
             if (i == selectedIndex) {
                 fill = selectedFill;
                 FillRoundRect(hdc, r, radius, selectedFill);
@@ -132,6 +133,6 @@ void CardWindow::PaintShortcutList(HDC hdc) {
     }
     SelectClipRgn(hdc, nullptr);
 
-    DrawScrollThumb(tiles::StripGeometry(CurrentTileLayout()), hdc, baseColor,
-                    scrollbarHover || thumbDrag == 1, static_cast<int>(dpi));
+    DrawScrollThumb(tiles::StripGeometry(CurrentTileLayout()), hdc, host->baseColor,
+                    scrollbarHover || thumbDragging, static_cast<int>(dpi));
 }

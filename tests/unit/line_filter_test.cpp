@@ -1,4 +1,4 @@
-#include "card/LineFilter.h"
+#include "memo/LineFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "card/LineListGeometry.h"
-#include "card/Wheel.h"
+#include "memo/LineListGeometry.h"
+#include "memo/Wheel.h"
 
 #include <gtest/gtest.h>
 

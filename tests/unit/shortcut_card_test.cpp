@@ -83,9 +83,9 @@ HDROP MakeDrop(const std::vector<std::wstring>& names) {
     return static_cast<HDROP>(memory);
 }
 
-std::vector<std::wstring> Paths(const CardWindow& card) {
+std::vector<std::wstring> Paths(const ShortcutPanel& tiles) {
     std::vector<std::wstring> paths;
-    for (const ShortcutItem& item : card.items) {
+    for (const ShortcutItem& item : tiles.items) {
         paths.push_back(item.path);
     }
     return paths;
@@ -117,6 +117,8 @@ class ShortcutCard : public ::testing::Test {
         return PeekMessageW(&msg, card_.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_REMOVE) != 0;
     }
 
+    ShortcutPanel& Tiles() { return std::get<ShortcutPanel>(card_.panel); }
+
     Folder folder_;
     CardRecord record_;
     CardWindow card_;
@@ -128,23 +130,23 @@ TEST_F(ShortcutCard, CreationBuildsATilePerPinAndDefersIcons) {
     const std::wstring link = folder_.File(L"Editor.LNK");
     const std::wstring missing = folder_.Missing(L"gone.txt");
     Open({file, missing, link, file});
-    ASSERT_EQ(Paths(card_), (std::vector<std::wstring>{file, missing, link, file}));
-    EXPECT_EQ(card_.items[0].displayName, L"Notes.txt");
-    EXPECT_EQ(card_.items[2].displayName, L"Editor");
-    EXPECT_TRUE(card_.items[0].exists);
-    EXPECT_FALSE(card_.items[1].exists);
-    EXPECT_EQ(card_.selectedIndex, 0);
-    for (const ShortcutItem& item : card_.items) {
+    ASSERT_EQ(Paths(Tiles()), (std::vector<std::wstring>{file, missing, link, file}));
+    EXPECT_EQ(Tiles().items[0].displayName, L"Notes.txt");
+    EXPECT_EQ(Tiles().items[2].displayName, L"Editor");
+    EXPECT_TRUE(Tiles().items[0].exists);
+    EXPECT_FALSE(Tiles().items[1].exists);
+    EXPECT_EQ(Tiles().selectedIndex, 0);
+    for (const ShortcutItem& item : Tiles().items) {
         EXPECT_FALSE(item.icon);
     }
     EXPECT_TRUE(RefreshPosted());
 
     // Shown again from the list: existence is checked anew.
     DeleteFileW(file.c_str());
-    card_.RecheckShortcutsExist();
-    EXPECT_FALSE(card_.items[0].exists);
-    EXPECT_FALSE(card_.items[3].exists);
-    EXPECT_TRUE(card_.items[2].exists);
+    Tiles().RecheckShortcutsExist();
+    EXPECT_FALSE(Tiles().items[0].exists);
+    EXPECT_FALSE(Tiles().items[3].exists);
+    EXPECT_TRUE(Tiles().items[2].exists);
 }
 
 TEST_F(ShortcutCard, DropPinsNewPathsInShellOrderAfterTheExistingPins) {
@@ -153,47 +155,47 @@ TEST_F(ShortcutCard, DropPinsNewPathsInShellOrderAfterTheExistingPins) {
     const std::wstring second = folder_.File(L"second.txt");
     Open({first});
     ASSERT_TRUE(RefreshPosted());
-    card_.HandleDroppedFiles(MakeDrop({sub, L"  " + second + L" \t", L"   ", folder_.Missing(L"nothing.txt"),
-                                       Upper(first), second, Upper(sub)}));
+    Tiles().HandleDroppedFiles(MakeDrop({sub, L"  " + second + L" \t", L"   ",
+                                         folder_.Missing(L"nothing.txt"), Upper(first), second, Upper(sub)}));
     EXPECT_EQ(record_.pinnedPaths, (std::vector<std::wstring>{first, sub, second}));
-    EXPECT_EQ(Paths(card_), record_.pinnedPaths);
-    EXPECT_EQ(card_.items[1].displayName, L"Projects");
+    EXPECT_EQ(Paths(Tiles()), record_.pinnedPaths);
+    EXPECT_EQ(Tiles().items[1].displayName, L"Projects");
     EXPECT_TRUE(IsSaveScheduled());
     EXPECT_TRUE(RefreshPosted());
-    EXPECT_EQ(card_.selectedIndex, 0); // new tiles do not take the selection
+    EXPECT_EQ(Tiles().selectedIndex, 0); // new tiles do not take the selection
 }
 
 TEST_F(ShortcutCard, DropThatAddsNothingChangesNothing) {
     const std::wstring first = folder_.File(L"first.txt");
     Open({first});
     ASSERT_TRUE(RefreshPosted());
-    card_.items[0].iconSize = 77; // a rebuild would reset it
-    card_.HandleDroppedFiles(MakeDrop({Upper(first), L" ", folder_.Missing(L"x.txt")}));
-    card_.HandleDroppedFiles(MakeDrop({}));
+    Tiles().items[0].iconSize = 77; // a rebuild would reset it
+    Tiles().HandleDroppedFiles(MakeDrop({Upper(first), L" ", folder_.Missing(L"x.txt")}));
+    Tiles().HandleDroppedFiles(MakeDrop({}));
     EXPECT_EQ(record_.pinnedPaths, (std::vector<std::wstring>{first}));
     EXPECT_FALSE(IsSaveScheduled());
-    EXPECT_EQ(card_.items[0].iconSize, 77);
+    EXPECT_EQ(Tiles().items[0].iconSize, 77);
     EXPECT_FALSE(RefreshPosted());
 }
 
 TEST_F(ShortcutCard, UnpinRemovesEveryLetterCaseVariantAndKeepsTheSelectionIndex) {
     Open({L"C:\\x\\A.txt", L"C:\\y", L"c:\\X\\a.TXT", L"C:\\z"});
-    card_.selectedIndex = 2;
-    card_.UnpinShortcut(2);
+    Tiles().selectedIndex = 2;
+    Tiles().UnpinShortcut(2);
     EXPECT_EQ(record_.pinnedPaths, (std::vector<std::wstring>{L"C:\\y", L"C:\\z"}));
-    EXPECT_EQ(Paths(card_), record_.pinnedPaths);
-    EXPECT_EQ(card_.selectedIndex, 1); // was past the new end: the new last item
+    EXPECT_EQ(Paths(Tiles()), record_.pinnedPaths);
+    EXPECT_EQ(Tiles().selectedIndex, 1); // was past the new end: the new last item
     EXPECT_TRUE(IsSaveScheduled());
 
-    card_.selectedIndex = 0;
-    card_.UnpinShortcut(0);
-    EXPECT_EQ(card_.selectedIndex, 0); // the same index, now the following item
-    EXPECT_EQ(Paths(card_), (std::vector<std::wstring>{L"C:\\z"}));
-    card_.UnpinShortcut(0);
-    EXPECT_TRUE(card_.items.empty());
-    EXPECT_EQ(card_.selectedIndex, -1);
-    EXPECT_EQ(card_.MaxScrollOffset(), 0);
-    EXPECT_EQ(card_.HitTestTile(50, 60), -1);
+    Tiles().selectedIndex = 0;
+    Tiles().UnpinShortcut(0);
+    EXPECT_EQ(Tiles().selectedIndex, 0); // the same index, now the following item
+    EXPECT_EQ(Paths(Tiles()), (std::vector<std::wstring>{L"C:\\z"}));
+    Tiles().UnpinShortcut(0);
+    EXPECT_TRUE(Tiles().items.empty());
+    EXPECT_EQ(Tiles().selectedIndex, -1);
+    EXPECT_EQ(Tiles().MaxScrollOffset(), 0);
+    EXPECT_EQ(Tiles().HitTestTile(50, 60), -1);
 }
 
 TEST_F(ShortcutCard, ArrowKeysScrollTheSelectionIntoView) {
@@ -205,34 +207,34 @@ TEST_F(ShortcutCard, ArrowKeysScrollTheSelectionIntoView) {
     SetWindowPos(card_.window, nullptr, 0, 0, 520, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
     RECT client{};
     GetClientRect(card_.window, &client);
-    const int columns = card_.ColumnCount();
-    ASSERT_GT(card_.MaxScrollOffset(), 0);
+    const int columns = Tiles().ColumnCount();
+    ASSERT_GT(Tiles().MaxScrollOffset(), 0);
     for (int i = 0; i < 6; ++i) {
         SendMessageW(card_.window, WM_KEYDOWN, VK_DOWN, 0);
     }
-    EXPECT_EQ(card_.selectedIndex, std::min(6 * columns, 39));
-    const RECT shown = card_.TileRect(card_.selectedIndex);
+    EXPECT_EQ(Tiles().selectedIndex, std::min(6 * columns, 39));
+    const RECT shown = Tiles().TileRect(Tiles().selectedIndex);
     EXPECT_LE(shown.bottom, client.bottom);
     EXPECT_GE(shown.top, MulDiv(40, static_cast<int>(card_.dpi), 96));
-    EXPECT_GT(card_.scrollOffset, 0);
+    EXPECT_GT(Tiles().scrollOffset, 0);
     for (int i = 0; i < 10; ++i) {
         SendMessageW(card_.window, WM_KEYDOWN, VK_UP, 0);
     }
-    EXPECT_EQ(card_.selectedIndex, 0);
-    EXPECT_EQ(card_.scrollOffset, 0);
+    EXPECT_EQ(Tiles().selectedIndex, 0);
+    EXPECT_EQ(Tiles().scrollOffset, 0);
 
     // The wheel: a notch scrolls 40 pixels; three single units make one pixel.
     SendMessageW(card_.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), 0);
-    EXPECT_EQ(card_.scrollOffset, MulDiv(40, static_cast<int>(card_.dpi), 96));
+    EXPECT_EQ(Tiles().scrollOffset, MulDiv(40, static_cast<int>(card_.dpi), 96));
     for (int i = 0; i < 3; ++i) {
         SendMessageW(card_.window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-1)), 0);
     }
-    EXPECT_EQ(card_.scrollOffset,
+    EXPECT_EQ(Tiles().scrollOffset,
               MulDiv(40, static_cast<int>(card_.dpi), 96) + MulDiv(1, static_cast<int>(card_.dpi), 96));
     // Shrinking the list keeps the offset within the new range.
     record_.pinnedPaths.resize(2);
-    card_.RebuildShortcutItems();
-    EXPECT_EQ(card_.scrollOffset, 0);
+    Tiles().RebuildShortcutItems();
+    EXPECT_EQ(Tiles().scrollOffset, 0);
 }
 
 namespace {
@@ -271,8 +273,8 @@ TEST_F(ShortcutCard, RefreshLoadsShellIconsForFilesAndFolders) {
     if (!FactoryGivesIcons(sub, size) || !FactoryGivesIcons(file, size)) {
         GTEST_SKIP() << "this system's shell image factory gives no " << size << " px icons (Wine: 1 x 1)";
     }
-    card_.RefreshShortcutIcons();
-    for (const ShortcutItem& item : card_.items) {
+    Tiles().RefreshShortcutIcons();
+    for (const ShortcutItem& item : Tiles().items) {
         ASSERT_TRUE(item.icon);
         EXPECT_EQ(item.iconSize, size);
         DIBSECTION section{};
@@ -293,22 +295,22 @@ TEST_F(ShortcutCard, RefreshKeepsCurrentIconsAndGivesMissingItemsNone) {
     const std::wstring file = folder_.File(L"plain.txt");
     Open({file, folder_.Missing(L"gone.txt")});
     const int size = MulDiv(48, static_cast<int>(card_.dpi), 96);
-    card_.items[0].icon = PlainIcon(size);
-    card_.items[0].iconSize = size;
-    const HBITMAP current = card_.items[0].icon.get();
-    card_.items[1].icon = PlainIcon(size + 4); // of an earlier DPI
-    card_.items[1].iconSize = size + 4;
-    card_.RefreshShortcutIcons();
-    EXPECT_EQ(card_.items[0].icon.get(), current);
-    EXPECT_FALSE(card_.items[1].icon);
-    EXPECT_EQ(card_.items[1].iconSize, 0);
+    Tiles().items[0].icon = PlainIcon(size);
+    Tiles().items[0].iconSize = size;
+    const HBITMAP current = Tiles().items[0].icon.get();
+    Tiles().items[1].icon = PlainIcon(size + 4); // of an earlier DPI
+    Tiles().items[1].iconSize = size + 4;
+    Tiles().RefreshShortcutIcons();
+    EXPECT_EQ(Tiles().items[0].icon.get(), current);
+    EXPECT_FALSE(Tiles().items[1].icon);
+    EXPECT_EQ(Tiles().items[1].iconSize, 0);
 
     // A DPI change drops every icon and asks again through the posted message.
     while (RefreshPosted()) {
     }
-    card_.ReloadShortcutIconsForDpi();
-    EXPECT_FALSE(card_.items[0].icon);
-    EXPECT_EQ(card_.items[0].iconSize, 0);
+    Tiles().ReloadShortcutIconsForDpi();
+    EXPECT_FALSE(Tiles().items[0].icon);
+    EXPECT_EQ(Tiles().items[0].iconSize, 0);
     EXPECT_TRUE(RefreshPosted());
 }
 
@@ -319,35 +321,35 @@ TEST_F(ShortcutCard, ScrollStripPagesAndDragsThroughTheCardsMouseHandling) {
     }
     Open(pins);
     SetWindowPos(card_.window, nullptr, 0, 0, 520, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
-    const ScrollGeometry strip = card_.ShortcutScrollGeometry();
+    const ScrollGeometry strip = Tiles().ShortcutScrollGeometry();
     ASSERT_TRUE(IsScrollLive(strip));
     const int x = strip.track.right - 3;
     const RECT thumb = ThumbRect(strip, static_cast<int>(card_.dpi));
     const int page = (strip.track.bottom - strip.track.top) - MulDiv(40, static_cast<int>(card_.dpi), 96);
 
     // Below the thumb: one page down; the tiles under the strip are not clicked.
-    const int selected = card_.selectedIndex;
+    const int selected = Tiles().selectedIndex;
     SendMessageW(card_.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, thumb.bottom + 5));
     SendMessageW(card_.window, WM_LBUTTONUP, 0, MAKELPARAM(x, thumb.bottom + 5));
-    EXPECT_EQ(card_.scrollOffset, page);
-    EXPECT_EQ(card_.selectedIndex, selected);
+    EXPECT_EQ(Tiles().scrollOffset, page);
+    EXPECT_EQ(Tiles().selectedIndex, selected);
 
     // On the thumb: a drag that follows the pointer until the button is released.
-    const RECT moved = ThumbRect(card_.ShortcutScrollGeometry(), static_cast<int>(card_.dpi));
+    const RECT moved = ThumbRect(Tiles().ShortcutScrollGeometry(), static_cast<int>(card_.dpi));
     const int y = (moved.top + moved.bottom) / 2;
     SendMessageW(card_.window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    EXPECT_EQ(card_.thumbDrag, 1);
+    EXPECT_EQ(Tiles().thumbDragging, true);
     SendMessageW(card_.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 10));
-    const ScrollGeometry during = card_.ShortcutScrollGeometry();
-    EXPECT_EQ(card_.scrollOffset,
+    const ScrollGeometry during = Tiles().ShortcutScrollGeometry();
+    EXPECT_EQ(Tiles().scrollOffset,
               page + static_cast<int>(ThumbDragDelta(during, 10, static_cast<int>(card_.dpi))));
     SendMessageW(card_.window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x, y + 5000));
-    EXPECT_EQ(card_.scrollOffset, card_.MaxScrollOffset());
+    EXPECT_EQ(Tiles().scrollOffset, Tiles().MaxScrollOffset());
     SendMessageW(card_.window, WM_LBUTTONUP, 0, MAKELPARAM(x, y + 5000));
-    EXPECT_EQ(card_.thumbDrag, 0);
+    EXPECT_EQ(Tiles().thumbDragging, false);
     EXPECT_EQ(GetCapture(), nullptr);
     SendMessageW(card_.window, WM_MOUSEMOVE, 0, MAKELPARAM(x, 100));
-    EXPECT_EQ(card_.scrollOffset, card_.MaxScrollOffset()); // no longer dragging
-    EXPECT_TRUE(card_.scrollbarHover);
-    EXPECT_EQ(card_.hoverIndex, -1);
+    EXPECT_EQ(Tiles().scrollOffset, Tiles().MaxScrollOffset()); // no longer dragging
+    EXPECT_TRUE(Tiles().scrollbarHover);
+    EXPECT_EQ(Tiles().hoverIndex, -1);
 }

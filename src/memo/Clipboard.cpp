@@ -1,4 +1,4 @@
-#include "card/Clipboard.h"
+#include "memo/Clipboard.h"
 
 #include <cstring>
 

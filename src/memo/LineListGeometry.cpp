@@ -1,4 +1,4 @@
-#include "card/LineListGeometry.h"
+#include "memo/LineListGeometry.h"
 
 #include <algorithm>
 

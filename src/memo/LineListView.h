@@ -1,7 +1,7 @@
 #pragma once
 // "SorvinLineList": the list of memo lines that match a text card's filter. It paints a vector the
-// card owns and asks the card (its parent) for actions with WM_APP_LINE_COMMAND.
-#include "card/LineListGeometry.h"
+// text panel owns and asks the card (its parent) for actions with WM_APP_LINE_COMMAND.
+#include "memo/LineListGeometry.h"
 #include "draw/Drawing.h"
 
 #include <windows.h>
@@ -9,6 +9,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// What the list asks of the card window it sits in (the text panel answers).
+constexpr UINT WM_APP_LINE_COMMAND = WM_APP + 3;
 
 // wParam of WM_APP_LINE_COMMAND (lParam 0), sent to the list's parent.
 enum LineCommand : WPARAM {
@@ -21,7 +24,7 @@ enum LineCommand : WPARAM {
 // The state of one control, owned by its window from WM_NCCREATE to WM_NCDESTROY.
 struct LineListView {
     HWND listWindow = nullptr;
-    const std::vector<std::wstring_view>* lines = nullptr; // the card's filteredLines, not owned
+    const std::vector<std::wstring_view>* lines = nullptr; // the text panel's filteredLines, not owned
     int selected = -1;
     int hover = -1;
     int scrollY = 0;

@@ -1,4 +1,4 @@
-#include "card/MemoLayout.h"
+#include "memo/MemoLayout.h"
 
 #include <algorithm>
 

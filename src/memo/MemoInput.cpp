@@ -1,12 +1,12 @@
 // The keyboard and mouse of the memo and the filter box, and the memo's context menu. The memo is
 // a rich-edit control kept to plain text: its formatting shortcuts are swallowed and pastes take
 // the clipboard's plain text only.
-#include "card/CardWindow.h"
+#include "memo/TextPanel.h"
 
-#include "card/Clipboard.h"
-#include "card/LineFilter.h"
-#include "card/LineListView.h"
-#include "card/Wheel.h"
+#include "memo/Clipboard.h"
+#include "memo/LineFilter.h"
+#include "memo/LineListView.h"
+#include "memo/Wheel.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -84,7 +84,7 @@ enum MemoMenuItem : UINT {
 };
 } // namespace
 
-LRESULT CardWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CHAR: {
         // Ctrl with a letter arrives as a control character; none of them belongs in the text.
@@ -137,7 +137,7 @@ LRESULT CardWindow::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPar
     return result;
 }
 
-void CardWindow::SelectLineAtPoint(int x, int y) {
+void TextPanel::SelectLineAtPoint(int x, int y) {
     POINTL point{x, y};
     const LRESULT c = SendMessageW(memoEdit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
     const std::wstring text = GetMemoText(false);
@@ -149,7 +149,7 @@ void CardWindow::SelectLineAtPoint(int x, int y) {
     SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 
-LRESULT CardWindow::FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TextPanel::FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_KEYDOWN:
         switch (wParam) {
@@ -188,23 +188,16 @@ LRESULT CardWindow::FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM 
     return DefSubclassProc(filter, message, wParam, lParam);
 }
 
-LRESULT CardWindow::OnContextMenu(WPARAM wParam, LPARAM lParam) {
-    const HWND source = reinterpret_cast<HWND>(wParam);
-    if (memoEdit != nullptr && source == memoEdit) {
-        POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (LOWORD(lParam) == 0xFFFF && HIWORD(lParam) == 0xFFFF) {
-            GetCursorPos(&point);
-        }
-        ShowMemoMenu(point);
-        return 0;
+LRESULT TextPanel::OnContextMenu(WPARAM, LPARAM lParam) {
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    if (LOWORD(lParam) == 0xFFFF && HIWORD(lParam) == 0xFFFF) {
+        GetCursorPos(&point);
     }
-    if (source == window) {
-        return 0;
-    }
-    return DefWindowProcW(window, WM_CONTEXTMENU, wParam, lParam);
+    ShowMemoMenu(point);
+    return 0;
 }
 
-void CardWindow::ShowMemoMenu(POINT point) {
+void TextPanel::ShowMemoMenu(POINT point) {
     CHARRANGE selection{};
     SendMessageW(memoEdit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     const bool canUndo = SendMessageW(memoEdit, EM_CANUNDO, 0, 0) != 0;
@@ -226,7 +219,7 @@ void CardWindow::ShowMemoMenu(POINT point) {
             AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
             AppendMenuW(menu.get(), MF_STRING, kSelectAll, L"すべて選択");
             command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON, point.x,
-                                                       point.y, 0, window, nullptr));
+                                                       point.y, 0, host->window, nullptr));
         }
     }
 
@@ -234,7 +227,7 @@ void CardWindow::ShowMemoMenu(POINT point) {
     case kCopyAll: {
         const std::wstring text = GetMemoText(true);
         if (!text.empty()) {
-            CopyTextToClipboard(window, text);
+            CopyTextToClipboard(host->window, text);
         }
         break;
     }

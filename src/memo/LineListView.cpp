@@ -1,9 +1,8 @@
-#include "card/LineListView.h"
+#include "memo/LineListView.h"
 
 #include "app/AppShell.h"
-#include "card/CardWindow.h"
-#include "card/Wheel.h"
 #include "draw/Handles.h"
+#include "memo/Wheel.h"
 
 #include <windowsx.h>
 

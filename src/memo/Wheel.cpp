@@ -1,4 +1,4 @@
-#include "card/Wheel.h"
+#include "memo/Wheel.h"
 
 namespace {
 constexpr int kWheelUnitsPerStep = 40;

@@ -1,13 +1,13 @@
 // The filter: rebuilding the list of matching lines, copying a line, and the list's requests.
-#include "card/CardWindow.h"
+#include "memo/TextPanel.h"
 
-#include "card/Clipboard.h"
-#include "card/LineFilter.h"
-#include "card/LineListView.h"
 #include "card/WindowText.h"
 #include "draw/Handles.h"
+#include "memo/Clipboard.h"
+#include "memo/LineFilter.h"
+#include "memo/LineListView.h"
 
-void CardWindow::RebuildLineList() {
+void TextPanel::RebuildLineList() {
     const std::wstring filter = ReadWindowText(filterEdit);
     if (filter.empty()) {
         filteredLines.clear();
@@ -16,7 +16,7 @@ void CardWindow::RebuildLineList() {
         ShowWindow(memoEdit, SW_SHOW);
         memoFirstLine = -1;
         UpdateMemoScrollState();
-        InvalidateRect(window, nullptr, FALSE);
+        InvalidateRect(host->window, nullptr, FALSE);
         return;
     }
     // The memo is split and folded once per change of the memo, not once per filter keystroke.
@@ -29,21 +29,21 @@ void CardWindow::RebuildLineList() {
     SetLineListItems(lineList, filteredLines);
     ShowWindow(memoEdit, SW_HIDE);
     ShowWindow(lineList, SW_SHOW);
-    InvalidateRect(window, nullptr, FALSE);
+    InvalidateRect(host->window, nullptr, FALSE);
 }
 
-void CardWindow::CopySelectedLine() {
+void TextPanel::CopySelectedLine() {
     const int i = GetLineListSelection(lineList);
     if (i < 0 || static_cast<size_t>(i) >= filteredLines.size()) {
         return;
     }
     const std::wstring_view line = filteredLines[static_cast<size_t>(i)];
     if (!line.empty()) {
-        CopyTextToClipboard(window, line);
+        CopyTextToClipboard(host->window, line);
     }
 }
 
-LRESULT CardWindow::OnLineCommand(WPARAM wParam) {
+LRESULT TextPanel::OnLineCommand(WPARAM wParam) {
     switch (wParam) {
     case kLineCommandCopy:
         CopySelectedLine();
@@ -64,7 +64,7 @@ LRESULT CardWindow::OnLineCommand(WPARAM wParam) {
             if (menu) {
                 AppendMenuW(menu.get(), MF_STRING, 1, L"行をコピー");
                 command = static_cast<UINT>(TrackPopupMenu(menu.get(), TPM_RETURNCMD | TPM_RIGHTBUTTON,
-                                                           point.x, point.y, 0, window, nullptr));
+                                                           point.x, point.y, 0, host->window, nullptr));
             }
         }
         if (command == 1) {

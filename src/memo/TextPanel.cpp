@@ -1,11 +1,11 @@
-// The text card's children: creating and placing them, keeping the memo's text in the record, and
+// The text panel's children: creating and placing them, keeping the memo's text in the record, and
 // the memo's own scroll thumb.
-#include "card/CardWindow.h"
+#include "memo/TextPanel.h"
 
 #include "app/AppShell.h"
-#include "card/LineListView.h"
-#include "card/MemoLayout.h"
 #include "draw/FontSet.h"
+#include "memo/LineListView.h"
+#include "memo/MemoLayout.h"
 #include "settings/Settings.h"
 
 #include <commctrl.h>
@@ -21,31 +21,31 @@ constexpr UINT_PTR kMemoSubclassId = 2;
 constexpr UINT kMemoTimerMs = 500;
 constexpr UINT kUnicodeCodePage = 1200;
 
-// The subclasses end with their windows; the card forgets the handle at the same moment.
+// The subclasses end with their windows; the panel forgets the handle at the same moment.
 LRESULT CALLBACK FilterSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR data) {
-    auto* card = reinterpret_cast<CardWindow*>(data);
+    auto* panel = reinterpret_cast<TextPanel*>(data);
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(window, FilterSubclass, kFilterSubclassId);
-        if (card->filterEdit == window) {
-            card->filterEdit = nullptr;
+        if (panel->filterEdit == window) {
+            panel->filterEdit = nullptr;
         }
         return DefSubclassProc(window, message, wParam, lParam);
     }
-    return card->FilterProc(window, message, wParam, lParam);
+    return panel->FilterProc(window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK MemoSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                               DWORD_PTR data) {
-    auto* card = reinterpret_cast<CardWindow*>(data);
+    auto* panel = reinterpret_cast<TextPanel*>(data);
     if (message == WM_NCDESTROY) {
         RemoveWindowSubclass(window, MemoSubclass, kMemoSubclassId);
-        if (card->memoEdit == window) {
-            card->memoEdit = nullptr;
+        if (panel->memoEdit == window) {
+            panel->memoEdit = nullptr;
         }
         return DefSubclassProc(window, message, wParam, lParam);
     }
-    return card->MemoProc(window, message, wParam, lParam);
+    return panel->MemoProc(window, message, wParam, lParam);
 }
 
 // The rich-edit library stays loaded for the rest of the process once the first memo needs it.
@@ -61,12 +61,12 @@ SIZE ClientSizeOf(HWND window) {
 }
 } // namespace
 
-void CardWindow::CreateMemoPanel() {
+void TextPanel::CreateContent() {
     LoadRichEditLibrary();
     const DWORD childStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_TABSTOP;
 
     filterEdit =
-        CreateWindowExW(0, L"EDIT", L"", childStyle | ES_AUTOHSCROLL, 0, 0, 10, 10, window,
+        CreateWindowExW(0, L"EDIT", L"", childStyle | ES_AUTOHSCROLL, 0, 0, 10, 10, host->window,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFilterId)), AppInstance(), nullptr);
     if (filterEdit != nullptr) {
         SendMessageW(filterEdit, EM_SETCUEBANNER, TRUE,
@@ -77,7 +77,7 @@ void CardWindow::CreateMemoPanel() {
 
     memoEdit = CreateWindowExW(
         0, L"RICHEDIT50W", L"", childStyle | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN, 0, 0, 10, 10,
-        window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), AppInstance(), nullptr);
+        host->window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMemoId)), AppInstance(), nullptr);
     if (memoEdit != nullptr) {
         SendMessageW(memoEdit, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
         SendMessageW(memoEdit, EM_SETUNDOLIMIT, 200, 0);
@@ -87,23 +87,23 @@ void CardWindow::CreateMemoPanel() {
         SetWindowSubclass(memoEdit, MemoSubclass, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(this));
     }
 
-    lineList = CreateLineList(window);
+    lineList = CreateLineList(host->window);
 
     if (memoEdit != nullptr) {
         SendMessageW(memoEdit, WM_SETFONT,
-                     reinterpret_cast<WPARAM>(FontSetForDpi(static_cast<int>(dpi)).memoFont), FALSE);
+                     reinterpret_cast<WPARAM>(FontSetForDpi(static_cast<int>(host->dpi)).memoFont), FALSE);
     }
     linesStale = true;
 }
 
-void CardWindow::LoadMemoText() {
+void TextPanel::LoadContent() {
     if (memoEdit == nullptr) {
         return;
     }
     suppressChange = true;
     SETTEXTEX set{ST_DEFAULT, kUnicodeCodePage};
     SendMessageW(memoEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
-                 reinterpret_cast<LPARAM>(record->textContent.c_str()));
+                 reinterpret_cast<LPARAM>(host->record->textContent.c_str()));
     // The loaded text is where undo stops.
     SendMessageW(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
     // A card opens at the start of its memo; the control may leave the caret after the loaded text.
@@ -117,9 +117,9 @@ void CardWindow::LoadMemoText() {
     UpdateMemoScrollState();
 }
 
-void CardWindow::LayoutMemoPanel() {
-    const SIZE size = ClientSizeOf(window);
-    const MemoPanelLayout layout = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(dpi));
+void TextPanel::Layout() {
+    const SIZE size = ClientSizeOf(host->window);
+    const MemoPanelLayout layout = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(host->dpi));
     const auto place = [](HWND child, const RECT& r) {
         if (child != nullptr) {
             MoveWindow(child, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
@@ -132,13 +132,13 @@ void CardWindow::LayoutMemoPanel() {
     UpdateMemoScrollState();
 }
 
-std::wstring CardWindow::GetMemoText(bool crlf) const {
+std::wstring TextPanel::GetMemoText(bool crlf) const {
     std::wstring text;
     ReadMemoText(crlf, text);
     return text;
 }
 
-void CardWindow::ReadMemoText(bool crlf, std::wstring& text) const {
+void TextPanel::ReadMemoText(bool crlf, std::wstring& text) const {
     if (memoEdit == nullptr) {
         text.clear();
         return;
@@ -168,25 +168,25 @@ void CardWindow::ReadMemoText(bool crlf, std::wstring& text) const {
     text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, n)));
 }
 
-void CardWindow::FlushMemo() {
-    if (!IsTextCard() || memoEdit == nullptr || !memoDirty) {
+void TextPanel::FlushBeforeSave() {
+    if (memoEdit == nullptr || !memoDirty) {
         return;
     }
-    if (window != nullptr) {
-        KillTimer(window, kMemoTimerId);
+    if (host->window != nullptr) {
+        KillTimer(host->window, kMemoTimerId);
     }
-    ReadMemoText(true, record->textContent);
+    ReadMemoText(true, host->record->textContent);
     memoDirty = false;
-    ScheduleSave();
+    host->RequestSave();
 }
 
-LRESULT CardWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
+LRESULT TextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == EN_CHANGE) {
         if (LOWORD(wParam) == kMemoId && memoEdit != nullptr) {
             if (!suppressChange) {
                 memoDirty = true;
                 linesStale = true;
-                SetTimer(window, kMemoTimerId, kMemoTimerMs, nullptr);
+                SetTimer(host->window, kMemoTimerId, kMemoTimerMs, nullptr);
                 UpdateMemoScrollState();
             }
             return 0;
@@ -196,36 +196,36 @@ LRESULT CardWindow::OnCommand(WPARAM wParam, LPARAM lParam) {
             return 0;
         }
     }
-    return DefWindowProcW(window, WM_COMMAND, wParam, lParam);
+    return DefWindowProcW(host->window, WM_COMMAND, wParam, lParam);
 }
 
-LRESULT CardWindow::OnTimer(WPARAM wParam, LPARAM lParam) {
+LRESULT TextPanel::OnTimer(WPARAM wParam, LPARAM lParam) {
     if (wParam == kMemoTimerId) {
         // A timer message already queued when the timer was killed finds nothing to flush.
-        FlushMemo();
-        KillTimer(window, kMemoTimerId);
+        FlushBeforeSave();
+        KillTimer(host->window, kMemoTimerId);
         return 0;
     }
-    return DefWindowProcW(window, WM_TIMER, wParam, lParam);
+    return DefWindowProcW(host->window, WM_TIMER, wParam, lParam);
 }
 
-RECT CardWindow::MemoStripRect() const {
-    const SIZE size = ClientSizeOf(window);
-    return ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(dpi)).strip;
+RECT TextPanel::MemoStripRect() const {
+    const SIZE size = ClientSizeOf(host->window);
+    return ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(host->dpi)).strip;
 }
 
-ScrollGeometry CardWindow::MemoScrollGeometry() const {
-    const SIZE size = ClientSizeOf(window);
+ScrollGeometry TextPanel::MemoScrollGeometry() const {
+    const SIZE size = ClientSizeOf(host->window);
     ScrollGeometry g;
-    g.track = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(dpi)).track;
+    g.track = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(host->dpi)).track;
     g.total = std::max(0, memoLineCount);
     g.page = memoPageLines > 0 ? memoPageLines : 1;
     g.position = std::max(0, memoFirstLine);
     return g;
 }
 
-void CardWindow::UpdateMemoScrollState() {
-    if (window == nullptr || memoEdit == nullptr) {
+void TextPanel::UpdateMemoScrollState() {
+    if (host->window == nullptr || memoEdit == nullptr) {
         return;
     }
     const int first = static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
@@ -246,7 +246,7 @@ void CardWindow::UpdateMemoScrollState() {
     }
     if (count < 2 || lineHeight <= 0) {
         const WindowDc dc(memoEdit);
-        const SelectedObject font(dc.get(), FontSetForDpi(static_cast<int>(dpi)).memoFont);
+        const SelectedObject font(dc.get(), FontSetForDpi(static_cast<int>(host->dpi)).memoFont);
         TEXTMETRICW metrics{};
         GetTextMetricsW(dc.get(), &metrics);
         lineHeight = std::max(1, static_cast<int>(metrics.tmHeight));
@@ -260,12 +260,12 @@ void CardWindow::UpdateMemoScrollState() {
     memoLineCount = count;
     memoPageLines = page;
     const RECT strip = MemoStripRect();
-    InvalidateRect(window, &strip, FALSE);
+    InvalidateRect(host->window, &strip, FALSE);
 }
 
-void CardWindow::MemoStripClick(int y) {
+void TextPanel::MemoStripClick(int y) {
     const ScrollGeometry g = MemoScrollGeometry();
-    const RECT thumb = ThumbRect(g, static_cast<int>(dpi));
+    const RECT thumb = ThumbRect(g, static_cast<int>(host->dpi));
     if (y < thumb.top) {
         SendMessageW(memoEdit, EM_SCROLL, SB_PAGEUP, 0);
         UpdateMemoScrollState();
@@ -274,14 +274,14 @@ void CardWindow::MemoStripClick(int y) {
         UpdateMemoScrollState();
     } else {
         dragStartY = y;
-        thumbDrag = 2;
+        thumbDragging = true;
         dragStartOffset = g.position;
-        SetCapture(window);
+        SetCapture(host->window);
     }
 }
 
-void CardWindow::MemoStripDrag(int y) {
-    const double delta = ThumbDragDelta(MemoScrollGeometry(), y - dragStartY, static_cast<int>(dpi));
+void TextPanel::MemoStripDrag(int y) {
+    const double delta = ThumbDragDelta(MemoScrollGeometry(), y - dragStartY, static_cast<int>(host->dpi));
     const int target = static_cast<int>(dragStartOffset + delta + 0.5);
     const int current = static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
     if (target != current) {

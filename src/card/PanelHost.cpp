@@ -1,0 +1,7 @@
+#include "card/PanelHost.h"
+
+#include "settings/Settings.h"
+
+void PanelHost::RequestSave() const {
+    ScheduleSave();
+}

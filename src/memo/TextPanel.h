@@ -1,0 +1,90 @@
+#pragma once
+// The content of a text card: the filter box, the memo (a rich edit kept to plain text), the list
+// of matching lines that replaces the memo while a filter is typed, the memo's own scroll strip and
+// the timer that writes the memo into the record. The card drives it through the calls listed in
+// card/PanelHost.h; the children notify the card window, which hands their messages on here.
+#include "card/PanelHost.h"
+#include "draw/Drawing.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Timer of the card window that writes a changed memo into the record half a second after typing.
+constexpr UINT_PTR kMemoTimerId = 1;
+
+struct TextPanel {
+    PanelHost* host = nullptr;
+    HWND filterEdit = nullptr;
+    HWND memoEdit = nullptr;
+    HWND lineList = nullptr;
+    bool memoDirty = false;
+    bool suppressChange = false;
+    bool linesStale = true;
+    std::vector<std::wstring> allLines;
+    std::vector<std::wstring> foldedLines;
+    // The matching lines, as views into allLines: a keystroke that matches most of a long memo then
+    // costs one search per line and no copies. allLines changes only where filteredLines is rebuilt.
+    std::vector<std::wstring_view> filteredLines;
+    int memoFirstLine = -1;
+    int memoLineCount = -1;
+    int memoPageLines = -1;
+    HWND savedFocus = nullptr;
+    bool scrollbarHover = false;
+    bool thumbDragging = false;
+    int dragStartY = 0;
+    double dragStartOffset = 0;
+    int wheelRemainder = 0;
+
+    // The card's calls (card/PanelHost.h). LoadContent puts the record's text into the memo: it comes
+    // last, once the memo has its colours, fonts and size, because the rich edit wraps and formats
+    // the text as it goes in, and doing that again for a long memo costs seconds.
+    void CreateContent();
+    void LoadContent();
+    void ApplyColors();
+    void ApplyFonts();
+    void DpiChanged() {}
+    void Layout();
+    void Paint(HDC dc, const RECT& update);
+    bool DragTo(int x, int y);
+    bool HoverAt(int x, int y);
+    bool ClearHover();
+    void LeftButtonDown(int x, int y, bool doubleClick);
+    bool EndDrag();
+    void CaptureLost();
+    void RightButtonUp(int, int) {}
+    LRESULT Wheel(WPARAM wParam, LPARAM lParam);
+    LRESULT KeyDown(WPARAM wParam, LPARAM lParam);
+    void RememberFocus(HWND focus);
+    void TakeFocus(PanelFocus reason);
+    void FlushBeforeSave();
+    void Discard();
+    void WillShow() {}
+    bool OwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+    // The memo's text and its scroll strip (TextPanel.cpp).
+    std::wstring GetMemoText(bool crlf) const;
+    // GetMemoText into `text`, reusing its buffer (the record's copy of a long memo).
+    void ReadMemoText(bool crlf, std::wstring& text) const;
+    void UpdateMemoScrollState();
+    RECT MemoStripRect() const;
+    ScrollGeometry MemoScrollGeometry() const;
+    void MemoStripClick(int y);
+    void MemoStripDrag(int y);
+    LRESULT OnCommand(WPARAM wParam, LPARAM lParam);
+    LRESULT OnTimer(WPARAM wParam, LPARAM lParam);
+
+    // Keyboard, mouse and menu of the memo and the filter box (MemoInput.cpp).
+    LRESULT MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam);
+    void SelectLineAtPoint(int x, int y);
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
+    void ShowMemoMenu(POINT point);
+
+    // The filter and the line list's requests (LineCommands.cpp).
+    void RebuildLineList();
+    void CopySelectedLine();
+    LRESULT OnLineCommand(WPARAM wParam);
+};

@@ -1,0 +1,92 @@
+#pragma once
+// The content of a shortcut card: one tile per pinned path, their icons, selection, hover,
+// scrolling, drops and opening. The card drives it through the calls listed in card/PanelHost.h.
+#include "card/PanelHost.h"
+#include "draw/Drawing.h"
+#include "draw/Handles.h"
+#include "shortcuts/ShortcutIcons.h"
+#include "shortcuts/ShortcutItem.h"
+#include "shortcuts/ShortcutLayout.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+// Posted to the card when tiles need their icons (after a rebuild, a DPI change, an item found again).
+constexpr UINT WM_APP_REFRESH_ICONS = WM_APP + 2;
+
+// Fetches the icon of a path at size x size (LoadShellIcon; a test may pass its own).
+using IconLoader = BitmapHandle (*)(const std::wstring& path, int size);
+
+struct ShortcutPanel {
+    PanelHost* host = nullptr;
+    std::vector<ShortcutItem> items;
+    // Counts the rebuilds of `items`: code that lets messages run while it walks them (the shell's
+    // icon calls, menus, message boxes) learns from it that the tiles were replaced meanwhile.
+    unsigned generation = 0;
+    int selectedIndex = -1;
+    int hoverIndex = -1;
+    int scrollOffset = 0;
+    bool scrollbarHover = false;
+    bool thumbDragging = false;
+    int dragStartY = 0;
+    double dragStartOffset = 0;
+    int wheelRemainder = 0;
+
+    // The card's calls (card/PanelHost.h).
+    void CreateContent();
+    void LoadContent() {}
+    void ApplyColors() {}
+    void ApplyFonts() {}
+    void DpiChanged();
+    void Layout();
+    void Paint(HDC dc, const RECT& update);
+    bool DragTo(int x, int y);
+    bool HoverAt(int x, int y);
+    bool ClearHover();
+    void LeftButtonDown(int x, int y, bool doubleClick);
+    bool EndDrag();
+    void CaptureLost();
+    void RightButtonUp(int x, int y);
+    LRESULT Wheel(WPARAM wParam, LPARAM lParam);
+    LRESULT KeyDown(WPARAM wParam, LPARAM lParam);
+    void RememberFocus(HWND) {}
+    void TakeFocus(PanelFocus reason);
+    void FlushBeforeSave() {}
+    void Discard() {}
+    void WillShow();
+    bool OwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+    // Tiles from the record's pins (ShortcutItems.cpp). Icons come later from the posted refresh.
+    void RebuildShortcutItems();
+    void RecheckShortcutsExist();
+    void UnpinShortcut(int index);
+
+    // Geometry of this card's tiles (ShortcutGeometry.cpp): the pure rules of ShortcutLayout.h fed
+    // with the card's client size, DPI, label font and scroll state.
+    tiles::TileLayout CurrentTileLayout() const;
+    int ColumnCount() const;
+    int TileHeight() const;
+    RECT TileRect(int index) const;
+    int MaxScrollOffset() const;
+    int HitTestTile(int x, int y) const;
+    void EnsureTileVisible(int index);
+    void SetScrollOffset(int value);
+    ScrollGeometry ShortcutScrollGeometry() const;
+    void PressShortcutStrip(int y);
+    void DragShortcutThumb(int y);
+
+    // Input (ShortcutInput.cpp), icons (ShortcutIcons.cpp), painting (ShortcutPaint.cpp), drops
+    // (ShortcutDrop.cpp), opening and the item menu (ShortcutOpen.cpp).
+    void ClickShortcutTile(int x, int y, bool open);
+    // Loads the icons the tiles lack at the card's DPI. Safe against a rebuild of the tiles by a
+    // message that a shell call lets through: it then starts over on the new tiles.
+    void RefreshShortcutIcons(IconLoader load = LoadShellIcon);
+    void ReloadShortcutIconsForDpi();
+    void PaintShortcutList(HDC hdc);
+    void HandleDroppedFiles(HDROP drop);
+    void OpenShortcut(int index);
+    void ShowItemMenu(int index, POINT screenPoint);
+};
