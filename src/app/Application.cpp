@@ -4,6 +4,7 @@
 #include "app/AppWindow.h"
 #include "app/CardRegistry.h"
 #include "app/LaunchOption.h"
+#include "app/SingleInstance.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"
 #include "memo/LineListView.h"
@@ -17,26 +18,8 @@
 #include <objbase.h>
 
 namespace {
-enum EventIndex : DWORD { kActivateEvent = 0, kShowPickerEvent = 1, kExitEvent = 2, kEventCount = 3 };
-
-const wchar_t* const kEventNames[kEventCount] = {L"SorvinActivateEvent", L"SorvinShowPickerEvent",
-                                                 L"SorvinExitEvent"};
-
-int RunSecondInstance(LaunchOption option) {
-    AllowSetForegroundWindow(ASFW_ANY);
-    const EventIndex index = option == LaunchOption::ShowWindows ? kShowPickerEvent
-                             : option == LaunchOption::Exit      ? kExitEvent
-                                                                 : kActivateEvent;
-    const KernelHandle event(
-        OpenEventW(EVENT_MODIFY_STATE, FALSE, MakeKernelObjectName(kEventNames[index]).c_str()));
-    if (event) {
-        SetEvent(event.get());
-    }
-    return 0;
-}
-
-void ServeEvent(DWORD index) {
-    switch (index) {
+void ServeRequest(RequestEvent request) {
+    switch (request) {
     case kActivateEvent:
         ServeActivateRequest();
         break;
@@ -53,12 +36,24 @@ void ServeEvent(DWORD index) {
     }
 }
 
-void RunMessageLoop(const HANDLE (&events)[kEventCount]) {
+// How long the loop waits for messages alone after a wait on the events failed, so that a wait
+// that keeps failing wakes the loop a few times a second instead of spinning it.
+constexpr DWORD kFailedWaitPauseMs = 50;
+
+void RunMessageLoop() {
     for (;;) {
-        const DWORD result = MsgWaitForMultipleObjectsEx(
-            kEventCount, events, INFINITE, QS_ALLINPUT | QS_TOUCH | QS_POINTER, MWMO_INPUTAVAILABLE);
-        // A failed wait only drains the queue and waits again; the events stay in place.
-        ServeEvent(result - WAIT_OBJECT_0);
+        // Read anew each time: the exit closes the events while the queue is still being drained.
+        HANDLE handles[kRequestEventCount] = {};
+        RequestEvent requests[kRequestEventCount] = {};
+        const DWORD count = RequestEventsToWaitOn(handles, requests);
+        const DWORD wakeMask = QS_ALLINPUT | QS_TOUCH | QS_POINTER;
+        const DWORD result =
+            MsgWaitForMultipleObjectsEx(count, handles, INFINITE, wakeMask, MWMO_INPUTAVAILABLE);
+        if (result < WAIT_OBJECT_0 + count) {
+            ServeRequest(requests[result - WAIT_OBJECT_0]);
+        } else if (result == WAIT_FAILED) {
+            MsgWaitForMultipleObjectsEx(0, nullptr, kFailedWaitPauseMs, wakeMask, MWMO_INPUTAVAILABLE);
+        }
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) {
@@ -114,22 +109,14 @@ int RunApplication(HINSTANCE instance) {
     const LaunchOption option = LaunchOptionFromCommandLine(GetCommandLineW());
     ResolveDataDirectory();
 
-    KernelHandle mutex(
-        CreateMutexW(nullptr, TRUE, MakeKernelObjectName(L"SorvinSingleInstanceMutex").c_str()));
-    if (GetLastError() == ERROR_ALREADY_EXISTS) {
-        return RunSecondInstance(option);
-    }
-    if (option == LaunchOption::Exit) {
+    if (!ClaimFirstInstance(option)) {
         return 0;
     }
-
-    KernelHandle eventHandles[kEventCount];
-    HANDLE events[kEventCount] = {};
-    for (DWORD i = 0; i < kEventCount; ++i) {
-        eventHandles[i].reset(
-            CreateEventW(nullptr, FALSE, FALSE, MakeKernelObjectName(kEventNames[i]).c_str()));
-        events[i] = eventHandles[i].get();
+    if (option == LaunchOption::Exit) {
+        ReleaseFirstInstance();
+        return 0;
     }
+    CreateRequestEvents();
 
     LoadSettings();
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
@@ -150,16 +137,10 @@ int RunApplication(HINSTANCE instance) {
     }
     PostMessageW(AppWindow(), WM_APP_POST_START, 0, 0);
 
-    RunMessageLoop(events);
+    RunMessageLoop();
     StopLogo();
-
-    for (KernelHandle& event : eventHandles) {
-        event.reset();
-    }
-    if (mutex) {
-        ReleaseMutex(mutex.get());
-    }
-    mutex.reset();
+    // Normally done by the exit already, right after its save.
+    ReleaseFirstInstance();
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }

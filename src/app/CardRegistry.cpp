@@ -1,6 +1,7 @@
 #include "app/CardRegistry.h"
 
 #include "app/JumpList.h"
+#include "app/SingleInstance.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"
 #include "dialogs/WindowList.h"
@@ -90,6 +91,9 @@ void ExitApplication() {
         return;
     }
     state.exiting = true;
+    // A start from now on finds no events to signal, so it waits for this instance to go and
+    // then runs by itself instead of handing its request to an instance that will not serve it.
+    StopServingRequests();
     for (const auto& card : state.cards) {
         card->FlushBeforeSave();
         card->CaptureGeometry();
@@ -97,10 +101,15 @@ void ExitApplication() {
     SaveSettings();
     RemoveTrayIcon();
     DestroyWindowList();
+    // The jump list comes before the mutex is freed: a new instance writes its own list with the
+    // exit task, and this one must not overwrite that afterwards.
+    UpdateJumpList(false);
+    // Everything that lasts is written. Tearing the windows down can take seconds (rich edits,
+    // tooltips), and a new start must not meet this instance meanwhile.
+    ReleaseFirstInstance();
     for (const auto& card : state.cards) {
         card->DestroyCardWindow();
     }
     state.cards.clear();
-    UpdateJumpList(false);
     PostQuitMessage(0);
 }

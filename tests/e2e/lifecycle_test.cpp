@@ -1,4 +1,5 @@
 // The process as a whole: one instance per session, hand-over through a second start, exit.
+#include "draw/Handles.h"
 #include "e2e.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,52 @@ TEST(Lifecycle, SecondStartWithExitEndsTheFirstInstance) {
     EXPECT_EQ(sorvin.RunSecond(L"  --EXIT-APP "), 0);
     ASSERT_TRUE(sorvin.WaitForExit(15s));
     EXPECT_EQ(sorvin.process().ExitCode(), 0u);
+}
+
+namespace {
+// Asks the running instance to exit and waits until its exit save has rewritten the seeded file:
+// from then on the instance is on its way out, though its process may live on for seconds.
+void ExitAndWaitForTheExitSave(Sorvin& first, const std::string& seeded) {
+    ASSERT_EQ(first.RunSecond(L"--exit-app"), 0);
+    ASSERT_TRUE(WaitUntil([&] { return ReadFileBytes(first.SettingsPath()) != seeded; }, 20s));
+}
+
+// Starts a plain instance on the same data folder at once, without the harness's wait for the
+// earlier instance, and expects it to end up running with its card.
+void ExpectAPlainStartToRun(Sorvin& next, Sorvin& first) {
+    ASSERT_TRUE(next.process().Start(SorvinExePath(), L"", next.environment()));
+    EXPECT_TRUE(WaitUntil([&] { return !next.Cards().empty(); }, 40s))
+        << "the start met the exiting instance and no Sorvin runs now (exit code "
+        << next.process().ExitCode() << ")";
+    EXPECT_TRUE(first.WaitForExit(30s));
+    EXPECT_TRUE(next.process().Running());
+}
+} // namespace
+
+TEST(Lifecycle, PlainStartRightAfterAnExitEndsWithARunningInstance) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), {SeedCard{}}));
+    const std::string seeded = *ReadFileBytes(temp.File(L"settings.json"));
+    Sorvin first(temp.path());
+    ASSERT_TRUE(first.Start());
+    ExitAndWaitForTheExitSave(first, seeded);
+    Sorvin next(temp.path());
+    ExpectAPlainStartToRun(next, first);
+}
+
+TEST(Lifecycle, PlainStartThatMeetsTheMutexOfAnExitingInstanceWaitsForItAndRuns) {
+    TempDir temp;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), {SeedCard{}}));
+    const std::string seeded = *ReadFileBytes(temp.File(L"settings.json"));
+    Sorvin first(temp.path());
+    ASSERT_TRUE(first.Start());
+    // A handle kept open here keeps the mutex in existence after the exiting instance let go of
+    // it, as a process that lingers after its exit save does: every later start meets it.
+    const KernelHandle lingering(OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\SorvinSingleInstanceMutex_test"));
+    ASSERT_TRUE(lingering);
+    ExitAndWaitForTheExitSave(first, seeded);
+    Sorvin next(temp.path());
+    ExpectAPlainStartToRun(next, first);
 }
 
 TEST(Lifecycle, RepeatedExitRequestsEndTheInstanceOnce) {
