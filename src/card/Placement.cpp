@@ -81,8 +81,9 @@ RECT PlaceCardWindow(const CardRecord& record, UINT systemDpi, const std::vector
         }
         const int w = MulDiv(static_cast<int>(record.width), static_cast<int>(systemDpi), 96);
         const int h = MulDiv(static_cast<int>(record.height), static_cast<int>(systemDpi), 96);
-        const int x = (work.left + work.right - w) / 2;
-        const int y = (work.top + work.bottom - h) / 2;
+        // A card larger than the work area opens at its top left, so the title bar can be reached.
+        const int x = std::max<int>(work.left, (work.left + work.right - w) / 2);
+        const int y = std::max<int>(work.top, (work.top + work.bottom - h) / 2);
         return RECT{x, y, x + w, y + h};
     }
 

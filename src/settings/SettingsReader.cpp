@@ -3,9 +3,9 @@
 #include "app/AppShell.h"
 #include "json/Json.h"
 #include "settings/PinnedPaths.h"
+#include "settings/StoredGeometry.h"
 #include "settings/TextConvert.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <optional>
@@ -47,7 +47,7 @@ std::wstring PresetFromTitleBarColor(const JsonValue& object) {
 
 double SizeValue(const JsonValue& object, std::string_view key, double minimum, double fallback) {
     const std::optional<double> value = NumberValue(object, key);
-    return value && *value > 1 ? std::max(*value, minimum) : fallback;
+    return value && *value > 1 ? ClampCardExtent(*value, minimum) : fallback;
 }
 } // namespace
 
@@ -75,12 +75,11 @@ std::unique_ptr<CardRecord> RecordFromJson(const JsonValue& object) {
     const std::optional<double> top = NumberValue(object, "top");
     if (left && top) {
         record->hasPosition = true;
-        record->left = *left;
-        record->top = *top;
+        record->left = ClampCardCoordinate(*left);
+        record->top = ClampCardCoordinate(*top);
     }
-    // The smallest size a card window accepts.
-    record->width = SizeValue(object, "width", 320, record->width);
-    record->height = SizeValue(object, "height", 200, record->height);
+    record->width = SizeValue(object, "width", kMinCardWidth, record->width);
+    record->height = SizeValue(object, "height", kMinCardHeight, record->height);
 
     const std::optional<std::wstring> kind = TextValue(object, "cardKind");
     record->kind = kind && _wcsicmp(kind->c_str(), L"text") == 0 ? CardKind::Text : CardKind::Shortcut;

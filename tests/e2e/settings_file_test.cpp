@@ -1,9 +1,12 @@
 // settings.json through the real program: what a start reads, repairs and keeps, and
 // the exact text an exit writes back.
 #include "e2e.h"
+#include "json/Json.h"
 #include "settings_e2e.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace e2e;
 using namespace settings_e2e;
@@ -220,6 +223,51 @@ TEST(SettingsFile, FileThatParsesButHoldsNoCardIsKeptAsideBeforeTheDefaultCardIs
         EXPECT_FALSE(FileExists(temp.File(L"settings.wpf-backup.json")));
         ASSERT_TRUE(sorvin.Exit());
         EXPECT_EQ(ReadText(temp.File(kept[0])), original);
+    }
+}
+
+TEST(SettingsFile, AbsurdGeometryOpensAUsableCardAndIsSavedSane) {
+    TempDir temp;
+    const std::string absurd =
+        "{\"windows\": ["
+        "{\"windowId\": \"far\", \"left\": 1e10, \"top\": -1e300, \"width\": 1e300, "
+        "\"height\": 1180591620717411303424},"
+        "{\"windowId\": \"huge\", \"width\": 1e10, \"height\": 1e300, \"cardKind\": \"text\"}]}";
+    ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), absurd));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 2));
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    for (HWND card : sorvin.Cards()) {
+        const RECT rect = WindowRectOf(card);
+        SCOPED_TRACE(testing::Message() << rect.left << "," << rect.top << " " << rect.right - rect.left
+                                        << " x " << rect.bottom - rect.top);
+        // At least the smallest card and no larger than the largest stored one, with its title bar on screen.
+        EXPECT_GE(rect.right - rect.left, 320);
+        EXPECT_GE(rect.bottom - rect.top, 200);
+        EXPECT_LE(rect.right - rect.left, 16384);
+        EXPECT_LE(rect.bottom - rect.top, 16384);
+        EXPECT_GE(rect.top, work.top);
+        EXPECT_LT(rect.top, work.bottom - 40);
+        EXPECT_LT(rect.left, work.right - 40);
+        EXPECT_GT(rect.right, work.left + 40);
+    }
+    ASSERT_TRUE(sorvin.Exit());
+    JsonValue saved;
+    ASSERT_TRUE(ParseJsonDocument(ReadText(temp.File(L"settings.json")), saved));
+    const JsonValue* windows = FindMember(saved, "windows");
+    ASSERT_TRUE(windows != nullptr && windows->elements.size() == 2);
+    for (const JsonValue& card : windows->elements) {
+        SCOPED_TRACE(MemberString(card, "windowId"));
+        for (const char* key : {"left", "top", "width", "height"}) {
+            const JsonValue* value = FindMember(card, key);
+            ASSERT_TRUE(value != nullptr && value->kind == JsonKind::Number) << key;
+            EXPECT_LE(std::fabs(value->numberValue), 100000) << key;
+        }
+        EXPECT_LE(FindMember(card, "width")->numberValue, 16384);
+        EXPECT_LE(FindMember(card, "height")->numberValue, 16384);
+        EXPECT_GE(FindMember(card, "width")->numberValue, 320);
+        EXPECT_GE(FindMember(card, "height")->numberValue, 200);
     }
 }
 

@@ -39,6 +39,13 @@ TEST(Placement, WithoutPositionCentresInThePrimaryWorkArea) {
     const std::vector<MonitorData> two = {Monitor({-1600, 0, 0, 900}, {-1600, 0, 0, 860}, 96, false),
                                           Monitor({0, 0, 3000, 2000}, {0, 40, 3000, 2000}, 144, true)};
     ExpectRect(PlaceCardWindow(r, 144, two), (3000 - 780) / 2, (40 + 2000 - 900) / 2, 780, 900);
+    // Larger than the work area: its top left, never above or left of it, and the size is kept.
+    r.width = 16384;
+    r.height = 700;
+    ExpectRect(PlaceCardWindow(r, 96, kSingle), 0, (1040 - 700) / 2, 16384, 700);
+    r.width = 800;
+    r.height = 16384;
+    ExpectRect(PlaceCardWindow(r, 144, two), (3000 - 1200) / 2, 40, 1200, 24576);
 }
 
 TEST(Placement, UnreachableCardsArePulledInKeepingTheirSize) {

@@ -2,6 +2,7 @@
 // stops the other values or records from being read.
 #include "json/Json.h"
 #include "settings/SettingsDocument.h"
+#include "settings/StoredGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -101,11 +102,38 @@ const RecordCase kRecordCases[] = {
          r.left = -1200;
          r.top = 40.5;
      }},
-    {"large position is taken as it is", R"({"left":1e6,"top":-0})",
+    {"large position is taken as it is", R"({"left":99999.5,"top":-0})",
      [](CardRecord& r) {
          r.hasPosition = true;
-         r.left = 1e6;
+         r.left = 99999.5;
          r.top = 0;
+     }},
+    {"absurd positions are clamped", R"({"left":1e300,"top":-1180591620717411303424})",
+     [](CardRecord& r) {
+         r.hasPosition = true;
+         r.left = 100000;
+         r.top = -100000;
+     }},
+    {"positions just past the range", R"({"left":-1e10,"top":100000.5})",
+     [](CardRecord& r) {
+         r.hasPosition = true;
+         r.left = -100000;
+         r.top = 100000;
+     }},
+    {"absurd sizes are clamped", R"({"width":1e300,"height":1180591620717411303424})",
+     [](CardRecord& r) {
+         r.width = 16384;
+         r.height = 16384;
+     }},
+    {"sizes at and just past the largest", R"({"width":16384,"height":16384.25})",
+     [](CardRecord& r) {
+         r.width = 16384;
+         r.height = 16384;
+     }},
+    {"a size of 1e10", R"({"width":1e10,"height":1e10})",
+     [](CardRecord& r) {
+         r.width = 16384;
+         r.height = 16384;
      }},
     {"a NaN position counts as missing", R"({"left":NaN,"top":5})", [](CardRecord&) {}},
     {"an infinite position counts as missing", R"({"left":5,"top":-Infinity})", [](CardRecord&) {}},
@@ -208,4 +236,39 @@ TEST(SettingsReader, RecordsKeepFileOrder) {
     EXPECT_EQ(records[0]->windowId, L"one");
     EXPECT_EQ(records[1]->windowId, L"two");
     EXPECT_EQ(records[2]->windowId, L"three");
+}
+
+TEST(SettingsReader, StoredGeometryClamp) {
+    struct Case {
+        double value;
+        double coordinate;
+        double width;
+    };
+    const Case cases[] = {
+        {0, 0, 320},
+        {-0.5, -0.5, 320},
+        {319.5, 319.5, 320},
+        {320, 320, 320},
+        {1234.75, 1234.75, 1234.75},
+        {16384, 16384, 16384},
+        {16384.5, 16384.5, 16384},
+        {99999.99, 99999.99, 16384},
+        {100000, 100000, 16384},
+        {100000.01, 100000, 16384},
+        {-100000.01, -100000, 320},
+        {1e10, 100000, 16384},
+        {-1e10, -100000, 320},
+        {1180591620717411303424.0, 100000, 16384},
+        {1e300, 100000, 16384},
+        {-1e300, -100000, 320},
+        {1.7976931348623157e308, 100000, 16384},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ClampCardCoordinate(c.value), c.coordinate);
+        EXPECT_EQ(ClampCardExtent(c.value, kMinCardWidth), c.width);
+    }
+    EXPECT_EQ(ClampCardExtent(150, kMinCardHeight), 200);
+    // Every clamped value converts to window pixels without leaving the int range, even at 2000 % DPI.
+    EXPECT_LT(kMaxCardCoordinate * 1920 / 96 + kMaxCardExtent * 1920 / 96, 2147483647.0);
 }
