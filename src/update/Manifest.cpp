@@ -54,6 +54,10 @@ bool VerifyManifestSignatureWith(const UpdateManifest& manifest, const P256Publi
     if (manifest.url.empty() || manifest.sha256.size() != kDigestHexLength) {
         return false;
     }
+    // The Base64 decoder and the URL parser stop at a NUL, so text after one would pass unread.
+    if (manifest.url.find('\0') != std::string::npos || manifest.signature.find('\0') != std::string::npos) {
+        return false;
+    }
     // The version names the installer file; a signed manifest still may not steer that path.
     if (!IsPlainVersionText(manifest.version)) {
         return false;
@@ -66,6 +70,8 @@ bool VerifyManifestSignatureWith(const UpdateManifest& manifest, const P256Publi
     if (!Sha256(BuildSignedMessage(tag, manifest.version, manifest.sha256), hash)) {
         return false;
     }
+    // Both (r, s) and (r, n - s) verify; a second encoding of a signature the publisher made gains an
+    // attacker nothing, since nothing here keys on the signature's bytes, so high s is not refused.
     return VerifyP256Signature(keyBlob, hash, signature);
 }
 

@@ -232,6 +232,30 @@ TEST(UpdateManifestSignature, ValidlySignedVersionThatIsNoPlainVersionIsRefused)
     }
 }
 
+TEST(UpdateManifestSignature, SignatureOrUrlWithAnEmbeddedNulIsRefused) {
+    // The decoder and the URL parser read up to the first NUL; what follows it must not ride along.
+    const SigningKey key = TestSigningKey();
+    const P256PublicKeyBlob blob = PublicKeyBlob(key);
+    const std::string signature = SignatureOver(key, kTag, "1.0.1", kDigest);
+    auto read = [&](const std::string& url, const std::string& signatureText) {
+        UpdateManifest manifest;
+        std::wstring errorText;
+        EXPECT_TRUE(ReadManifest("{\"version\": \"1.0.1\", \"url\": " + url + ", \"sha256\": " +
+                                     Quoted(kDigest) + ", \"signature\": " + signatureText + "}",
+                                 manifest, errorText));
+        return manifest;
+    };
+    const std::string url = "\"http://h/s.exe\"";
+    ASSERT_TRUE(VerifyManifestSignatureWith(read(url, Quoted(signature)), blob, kTag));
+    const UpdateManifest nulInSignature = read(url, "\"" + signature + "\\u0000trailing\"");
+    ASSERT_EQ(nulInSignature.signature.size(), signature.size() + 9);
+    EXPECT_FALSE(VerifyManifestSignatureWith(nulInSignature, blob, kTag));
+    const UpdateManifest nulInUrl =
+        read("\"http://h/s.exe\\u0000http://elsewhere/x.exe\"", Quoted(signature));
+    ASSERT_GT(nulInUrl.url.size(), 14u);
+    EXPECT_FALSE(VerifyManifestSignatureWith(nulInUrl, blob, kTag));
+}
+
 TEST(UpdateManifestSignature, BuildTrustsTheTestKeyOnlyWithoutUpdateHost) {
     if (!BuildTrustsTestKey()) {
         GTEST_SKIP() << "this build trusts a publisher's key";
