@@ -34,7 +34,15 @@ if(NOT _key_length EQUAL 128 OR NOT _key MATCHES "^[0-9A-Fa-f]+$")
                         "got ${_key_length} characters")
 endif()
 string(TOLOWER "${_key}" _key)
-if(_key STREQUAL SORVIN_UPDATE_TEST_PUBLIC_KEY)
+# Two points share each X: the test key Q and its negation -Q, whose private key n - d follows from the
+# published d just as well. So X alone decides, and only the test key itself is ever trusted.
+string(SUBSTRING "${_key}" 0 64 _key_x)
+string(SUBSTRING "${SORVIN_UPDATE_TEST_PUBLIC_KEY}" 0 64 _test_key_x)
+if(_key_x STREQUAL _test_key_x)
+    if(NOT _key STREQUAL SORVIN_UPDATE_TEST_PUBLIC_KEY)
+        message(FATAL_ERROR "SORVIN_UPDATE_PUBLIC_KEY has the X of the published test key (it is its negation, "
+                            "whose private key is as public); name the publisher's own key")
+    endif()
     if(NOT _host STREQUAL "")
         message(FATAL_ERROR "SORVIN_UPDATE_PUBLIC_KEY is the published test key; a build with an update host "
                             "must trust the publisher's own key")

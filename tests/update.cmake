@@ -32,3 +32,7 @@ if(TARGET sorvin_release_lib)
     target_link_libraries(sorvin_unit_tests PRIVATE sorvin_release_lib)
     add_dependencies(sorvin_e2e_tests sorvin-release)
 endif()
+# The configuration refuses the published test key, and the key derived from it, for a build with a host.
+add_test(NAME update_key_check COMMAND ${CMAKE_COMMAND} -DSORVIN_SOURCE_DIR=${CMAKE_SOURCE_DIR}
+    -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/update-key-check -P ${CMAKE_CURRENT_SOURCE_DIR}/update/key_check_test.cmake)
+set_tests_properties(update_key_check PROPERTIES TIMEOUT 120)
