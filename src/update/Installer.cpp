@@ -16,7 +16,14 @@
 const wchar_t kInstallerParameters[] = L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /RELAUNCH";
 
 namespace {
-// Everything but the installer itself goes: other versions, stray downloads, anything else.
+constexpr wchar_t kInstallerPrefix[] = L"sorvin-setup-";
+
+bool EndsWithIgnoringCase(const std::wstring& text, const wchar_t* ending) {
+    const size_t length = std::wcslen(ending);
+    return text.size() >= length && _wcsicmp(text.c_str() + text.size() - length, ending) == 0;
+}
+
+// Other versions and stray downloads go; whatever else lies in the folder is not ours to delete.
 void CleanUpdateFolder(const std::wstring& folder, const std::wstring& installerPath) {
     WIN32_FIND_DATAW entry{};
     const FindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
@@ -24,7 +31,7 @@ void CleanUpdateFolder(const std::wstring& folder, const std::wstring& installer
         return;
     }
     do {
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsUpdaterFileName(entry.cFileName)) {
             continue;
         }
         const std::wstring path = folder + L"\\" + entry.cFileName;
@@ -34,14 +41,53 @@ void CleanUpdateFolder(const std::wstring& folder, const std::wstring& installer
     } while (FindNextFileW(find.get(), &entry));
 }
 
+// A drive path ("C:\...") or a UNC path ("\\server\share\..."); anything else resolves against the
+// current drive or folder, and the clean-up would then work on a folder that is not ours.
+bool IsFullyQualified(const std::wstring& path) {
+    if (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) {
+        return (path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z');
+    }
+    return path.size() >= 3 && path[0] == L'\\' && path[1] == L'\\';
+}
+
+// Makes the update folder if needed and holds it open for the preparation, so that it can be neither
+// renamed nor removed and replaced meanwhile. A link there (a junction any process of the user can make,
+// or a symbolic link) would carry the downloads and the clean-up to wherever it points: refused.
+KernelHandle OpenUpdateFolder(const std::wstring& folder) {
+    if (!IsFullyQualified(folder)) {
+        return KernelHandle();
+    }
+    CreateDirectoryW(folder.c_str(), nullptr);
+    KernelHandle held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (!held || attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return KernelHandle();
+    }
+    return held;
+}
 bool FileHasDigest(const std::wstring& path, const std::string& sha256) {
     Sha256Digest digest{};
     return HashFile(path, digest) && DigestToHex(digest) == sha256;
 }
 } // namespace
 
+bool IsUpdaterFileName(const std::wstring& name) {
+    return _wcsnicmp(name.c_str(), kInstallerPrefix, std::wcslen(kInstallerPrefix)) == 0 &&
+           (EndsWithIgnoringCase(name, L".exe") || EndsWithIgnoringCase(name, L".exe.part"));
+}
+
+std::wstring UpdateFolderFor(const std::wstring& dataDirectory) {
+    if (dataDirectory.empty()) {
+        return std::wstring();
+    }
+    return dataDirectory + L"\\update";
+}
+
 std::wstring UpdateFolderPath() {
-    return DataDirectory() + L"\\update";
+    return UpdateFolderFor(DataDirectory());
 }
 
 std::wstring InstallerPathFor(const std::wstring& updateFolder, const std::string& version) {
@@ -53,9 +99,9 @@ std::wstring InstallerPathFor(const std::wstring& updateFolder, const std::strin
 
 bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& manifest,
                         std::wstring& installerPath, std::wstring& errorText) {
-    CreateDirectoryW(updateFolder.c_str(), nullptr);
+    const KernelHandle folder = OpenUpdateFolder(updateFolder);
     const std::wstring target = InstallerPathFor(updateFolder, manifest.version);
-    if (target.empty()) {
+    if (!folder || target.empty()) {
         errorText = L"ダウンロード先を作成できませんでした。";
         return false;
     }

@@ -3,6 +3,7 @@
 #include "TestServer.h"
 #include "e2e.h"
 
+#include "draw/Handles.h"
 #include "update/FileDigest.h"
 #include "update/Installer.h"
 
@@ -10,8 +11,10 @@
 
 #include <windows.h>
 #include <psapi.h>
+#include <winioctl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,70 @@ std::string Sha256Hex(const std::string& bytes) {
     Sha256Digest digest{};
     EXPECT_TRUE(Sha256(bytes, digest));
     return DigestToHex(digest);
+}
+
+// A link at `link` to the folder `target`: a junction, which any process of the user can make, or under
+// Wine a Unix symbolic link, which Wine shows as a reparse point. Empty on success, else why not.
+std::wstring MakeFolderLink(const std::wstring& link, const std::wstring& target) {
+    if (test_server::RunningUnderWine()) {
+        using UnixName = char*(CDECL*)(const wchar_t*);
+        const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        char* linkName = unixName != nullptr ? unixName(link.c_str()) : nullptr;
+        char* targetName = unixName != nullptr ? unixName(target.c_str()) : nullptr;
+        if (linkName == nullptr || targetName == nullptr) {
+            return L"Wine gives no Unix names for the folders";
+        }
+        Process ln;
+        const bool made = ln.Start(L"Z:\\bin\\ln",
+                                   L"-s \"" + test_server::Widen(targetName) + L"\" \"" +
+                                       test_server::Widen(linkName) + L"\"",
+                                   {}) &&
+                          WaitUntil([&] { return FileExists(link); });
+        HeapFree(GetProcessHeap(), 0, linkName);
+        HeapFree(GetProcessHeap(), 0, targetName);
+        if (!made) {
+            return L"ln -s did not make the link";
+        }
+    } else {
+        if (!CreateDirectoryW(link.c_str(), nullptr)) {
+            return L"the junction's folder cannot be made";
+        }
+        const KernelHandle folder(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                              nullptr));
+        // REPARSE_DATA_BUFFER of a mount point: substitute name "\??\" + target, then an empty print name.
+        const std::wstring substitute = L"\\??\\" + target;
+        const WORD substituteBytes = static_cast<WORD>(substitute.size() * sizeof(wchar_t));
+        std::vector<BYTE> buffer(8 + 8 + substituteBytes + 2 * sizeof(wchar_t));
+        auto put16 = [&](size_t at, WORD value) { std::memcpy(&buffer[at], &value, sizeof(value)); };
+        const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
+        std::memcpy(&buffer[0], &tag, sizeof(tag));
+        put16(4, static_cast<WORD>(buffer.size() - 8)); // data length
+        put16(8, 0);                                    // substitute name offset
+        put16(10, substituteBytes);
+        put16(12, static_cast<WORD>(substituteBytes + sizeof(wchar_t))); // print name offset
+        put16(14, 0);
+        std::memcpy(&buffer[16], substitute.data(), substituteBytes);
+        DWORD returned = 0;
+        if (!folder || !DeviceIoControl(folder.get(), FSCTL_SET_REPARSE_POINT, buffer.data(),
+                                        static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr)) {
+            RemoveDirectoryW(link.c_str());
+            return L"FSCTL_SET_REPARSE_POINT failed";
+        }
+    }
+    const DWORD attributes = GetFileAttributesW(link.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return L"the link does not show as a reparse point here";
+    }
+    return std::wstring();
+}
+
+// Removes the link itself, never what it points to.
+void RemoveFolderLink(const std::wstring& link) {
+    if (!RemoveDirectoryW(link.c_str())) {
+        DeleteFileW(link.c_str());
+    }
 }
 
 class UpdateInstaller : public testing::Test {
@@ -102,14 +169,19 @@ TEST_F(UpdateInstaller, DamagedCopyIsDownloadedAgainAndReplaced) {
     EXPECT_EQ(FileNames(folder()), std::vector<std::wstring>{L"sorvin-setup-1.2.0.exe"});
 }
 
-TEST_F(UpdateInstaller, CleanUpRemovesEveryOtherFileButKeepsFoldersAndTheInstallerInAnyCase) {
+TEST_F(UpdateInstaller, CleanUpRemovesOnlyOtherInstallersAndTheirDownloadsAndKeepsTheInstallerInAnyCase) {
     const std::string installer = "MZ 1.2.0 upper-case name";
     const std::string sha256 = Sha256Hex(installer);
     CreateDirectoryW(folder().c_str(), nullptr);
     ASSERT_TRUE(WriteFileBytes(File(L"SORVIN-SETUP-1.2.0.EXE"), installer));
     ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.1.0.exe"), "old"));
+    ASSERT_TRUE(WriteFileBytes(File(L"Sorvin-Setup-1.0.9.EXE.part"), "old download"));
     ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.2.0.exe.part"), "stray"));
-    ASSERT_TRUE(WriteFileBytes(File(L"notes.txt"), "other"));
+    // Not the updater's: someone else's files in the folder stay.
+    for (const wchar_t* name : {L"notes.txt", L"sorvin-setup-1.1.0.txt", L"sorvin-setup-1.1.0.exe.bak",
+                                L"my-sorvin-setup-1.1.0.exe", L"sorvin.exe"}) {
+        ASSERT_TRUE(WriteFileBytes(File(name), "other"));
+    }
     ASSERT_TRUE(CreateDirectoryW(File(L"keep").c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(File(L"keep\\inside.txt"), "inside"));
 
@@ -117,7 +189,10 @@ TEST_F(UpdateInstaller, CleanUpRemovesEveryOtherFileButKeepsFoldersAndTheInstall
     std::wstring errorText;
     ASSERT_TRUE(
         PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/never.exe", sha256), path, errorText));
-    EXPECT_EQ(FileNames(folder()), (std::vector<std::wstring>{L"SORVIN-SETUP-1.2.0.EXE", L"keep"}));
+    EXPECT_EQ(FileNames(folder()),
+              (std::vector<std::wstring>{L"SORVIN-SETUP-1.2.0.EXE", L"keep", L"my-sorvin-setup-1.1.0.exe",
+                                         L"notes.txt", L"sorvin-setup-1.1.0.exe.bak",
+                                         L"sorvin-setup-1.1.0.txt", L"sorvin.exe"}));
     EXPECT_TRUE(FileExists(File(L"keep\\inside.txt")));
     EXPECT_EQ(server().Log().size(), 0u);
 }
@@ -167,6 +242,41 @@ TEST_F(UpdateInstaller, NoPlaceForTheDownloadIsReported) {
     EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("..\\..\\x", L"/installer/a.exe", std::string(64, 'a')),
                                     path, errorText));
     EXPECT_EQ(errorText, L"ダウンロード先を作成できませんでした。");
+}
+
+TEST_F(UpdateInstaller, UpdateFolderThatIsALinkIsRefusedAndItsTargetKeepsItsFiles) {
+    const TempDir elsewhere;
+    ASSERT_TRUE(WriteFileBytes(elsewhere.File(L"own.txt"), "someone's file"));
+    ASSERT_TRUE(WriteFileBytes(elsewhere.File(L"sorvin-setup-0.9.0.exe"), "someone's copy"));
+    const std::wstring skipReason = MakeFolderLink(folder(), elsewhere.path());
+    if (!skipReason.empty()) {
+        GTEST_SKIP() << test_server::Narrow(skipReason);
+    }
+    const std::string sha256 = server().Put(L"/installer/linked.exe", "MZ linked");
+    std::wstring path;
+    std::wstring errorText;
+    const bool prepared =
+        PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/linked.exe", sha256), path, errorText);
+    const std::vector<std::wstring> targetFiles = FileNames(elsewhere.path());
+    RemoveFolderLink(folder());
+    EXPECT_FALSE(prepared);
+    EXPECT_EQ(errorText, L"ダウンロード先を作成できませんでした。");
+    EXPECT_EQ(targetFiles, (std::vector<std::wstring>{L"own.txt", L"sorvin-setup-0.9.0.exe"}));
+    EXPECT_EQ(Requests(L"/installer/linked.exe"), 0u);
+}
+
+TEST_F(UpdateInstaller, WithoutADataDirectoryThereIsNoUpdateFolder) {
+    // An empty data directory would otherwise make "\\update" in the current drive's root.
+    EXPECT_EQ(UpdateFolderFor(L""), L"");
+    EXPECT_EQ(UpdateFolderFor(L"C:\\Users\\u\\AppData\\Local\\Sorvin"),
+              L"C:\\Users\\u\\AppData\\Local\\Sorvin\\update");
+    std::wstring path = L"(untouched)";
+    std::wstring errorText;
+    EXPECT_FALSE(
+        PrepareInstallerIn(L"", Offer("1.2.0", L"/installer/a.exe", std::string(64, 'a')), path, errorText));
+    EXPECT_EQ(errorText, L"ダウンロード先を作成できませんでした。");
+    EXPECT_EQ(path, L"(untouched)");
+    EXPECT_EQ(server().Log().size(), 0u);
 }
 
 TEST_F(UpdateInstaller, InstallerOfExactly200MiBIsAcceptedAndOneByteMoreIsRefusedWhileStreamed) {
