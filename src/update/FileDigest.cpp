@@ -11,7 +11,12 @@ constexpr DWORD kReadChunk = 65536;
 bool HashFile(const std::wstring& path, Sha256Digest& digest) {
     const KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) {
+    return file && HashOpenFile(file.get(), digest);
+}
+
+bool HashOpenFile(HANDLE file, Sha256Digest& digest) {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(file, start, nullptr, FILE_BEGIN)) {
         return false;
     }
     BCRYPT_HASH_HANDLE rawHash = nullptr;
@@ -22,7 +27,7 @@ bool HashFile(const std::wstring& path, Sha256Digest& digest) {
     std::vector<unsigned char> chunk(kReadChunk);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(file.get(), chunk.data(), kReadChunk, &read, nullptr)) {
+        if (!ReadFile(file, chunk.data(), kReadChunk, &read, nullptr)) {
             return false;
         }
         if (read == 0) {

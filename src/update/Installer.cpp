@@ -12,6 +12,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <utility>
 
 const wchar_t kInstallerParameters[] = L"/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /RELAUNCH";
 
@@ -97,8 +98,18 @@ std::wstring InstallerPathFor(const std::wstring& updateFolder, const std::strin
     return updateFolder + L"\\sorvin-setup-" + Utf8ToWide(version) + L".exe";
 }
 
+KernelHandle OpenVerifiedInstaller(const std::wstring& path, const std::string& sha256) {
+    KernelHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    Sha256Digest digest{};
+    if (!file || !HashOpenFile(file.get(), digest) || DigestToHex(digest) != sha256) {
+        return KernelHandle();
+    }
+    return file;
+}
+
 bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& manifest,
-                        std::wstring& installerPath, std::wstring& errorText) {
+                        std::wstring& installerPath, KernelHandle& installerFile, std::wstring& errorText) {
     const KernelHandle folder = OpenUpdateFolder(updateFolder);
     const std::wstring target = InstallerPathFor(updateFolder, manifest.version);
     if (!folder || target.empty()) {
@@ -106,8 +117,9 @@ bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& 
         return false;
     }
     CleanUpdateFolder(updateFolder, target);
-    if (FileHasDigest(target, manifest.sha256)) {
+    if (KernelHandle ready = OpenVerifiedInstaller(target, manifest.sha256)) {
         installerPath = target;
+        installerFile = std::move(ready);
         return true;
     }
 
@@ -125,8 +137,14 @@ bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& 
         if (!FileHasDigest(partial, manifest.sha256)) {
             failure = L"ダウンロードしたファイルが更新情報と一致しません。";
         } else if (MoveFileExW(partial.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-            installerPath = target;
-            return true;
+            // Between the rename and the hold another process could have changed the file.
+            if (KernelHandle ready = OpenVerifiedInstaller(target, manifest.sha256)) {
+                installerPath = target;
+                installerFile = std::move(ready);
+                return true;
+            }
+            DeleteFileW(target.c_str());
+            failure = L"ダウンロードしたファイルが更新情報と一致しません。";
         }
     }
     DeleteFileW(partial.c_str());
@@ -134,11 +152,21 @@ bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& 
     return false;
 }
 
-bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPath, std::wstring& errorText) {
-    return PrepareInstallerIn(UpdateFolderPath(), manifest, installerPath, errorText);
+bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPath,
+                      KernelHandle& installerFile, std::wstring& errorText) {
+    return PrepareInstallerIn(UpdateFolderPath(), manifest, installerPath, installerFile, errorText);
 }
 
-void LaunchInstaller(const std::wstring& installerPath) {
+void LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256) {
+    // The handle has kept every writer out since the check; a file that reads differently now (changed
+    // by something no sharing rule stops) is not started.
+    Sha256Digest digest{};
+    if (installerFile == nullptr || installerFile == INVALID_HANDLE_VALUE ||
+        !HashOpenFile(installerFile, digest) || DigestToHex(digest) != sha256) {
+        MessageBoxW(nullptr, L"ダウンロードしたファイルが更新情報と一致しません。", L"Sorvin",
+                    MB_ICONWARNING);
+        return;
+    }
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;

@@ -1,6 +1,7 @@
 #pragma once
 // The installer of a verified manifest: downloaded into the update folder, proven by its digest,
 // and handed the silent switches when the user agrees.
+#include "draw/Handles.h"
 #include "update/Manifest.h"
 
 #include <string>
@@ -17,11 +18,19 @@ bool IsUpdaterFileName(const std::wstring& name);
 std::wstring InstallerPathFor(const std::wstring& updateFolder, const std::string& version);
 
 // Leaves a file whose digest equals the manifest's at installerPath, downloading it unless a matching
-// copy is already there; removes the folder's other installers and downloads.
-// Refuses a folder that is a link or no fully qualified path. Worker thread only.
+// copy is already there; removes the folder's other installers and downloads. Refuses a folder that is
+// a link or no fully qualified path. On true installerFile holds the installer open for reading only
+// (see OpenVerifiedInstaller). Worker thread only.
 bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& manifest,
-                        std::wstring& installerPath, std::wstring& errorText);
-bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPath, std::wstring& errorText);
+                        std::wstring& installerPath, KernelHandle& installerFile, std::wstring& errorText);
+bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPath,
+                      KernelHandle& installerFile, std::wstring& errorText);
 
-// UI thread: starts the installer and, when it started, ends the program; otherwise warns and stays.
-void LaunchInstaller(const std::wstring& installerPath);
+// Opens the file for reading, sharing it for reading only, and returns the handle when the file's
+// digest, read through that handle, is sha256. While the handle lives no process can write, rename or
+// delete the file, so the path names what was verified.
+KernelHandle OpenVerifiedInstaller(const std::wstring& path, const std::string& sha256);
+
+// UI thread: checks the held installer's digest once more, starts it and, when it started, ends the
+// program; otherwise warns and stays.
+void LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256);

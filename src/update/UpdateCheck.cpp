@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 namespace {
 constexpr UINT kFirstCheckDelayMs = 20000;
@@ -90,13 +91,17 @@ void PerformUpdateCheck(UpdateCheckResult& result) {
         return;
     }
     std::wstring installerPath;
-    if (!PrepareInstaller(manifest, installerPath, errorText)) {
+    KernelHandle installerFile;
+    if (!PrepareInstaller(manifest, installerPath, installerFile, errorText)) {
         result.status = UpdateCheckStatus::Failed;
         result.errorText = errorText;
         return;
     }
     result.status = UpdateCheckStatus::InstallerReady;
     result.installerPath = installerPath;
+    // Held until the result is destroyed: a check during the prompt cannot delete it either.
+    result.installerFile = std::move(installerFile);
+    result.installerSha256 = manifest.sha256;
 }
 
 DWORD WINAPI RunUpdateCheck(LPVOID parameter) {
@@ -144,7 +149,7 @@ void HandleUpdateResult(UpdateCheckResult* result) {
             const int answer = MessageBoxW(nullptr, prompt.c_str(), L"Sorvin の更新",
                                            MB_TOPMOST | MB_SETFOREGROUND | MB_ICONINFORMATION | MB_YESNO);
             if (answer == IDYES) {
-                LaunchInstaller(owned->installerPath);
+                LaunchInstaller(owned->installerPath, owned->installerFile.get(), owned->installerSha256);
             } else {
                 state.updatePromptDeclined = true;
             }

@@ -1,5 +1,7 @@
 #pragma once
 // The updater as the application window, the tray menu and the settings dialog see it.
+#include "draw/Handles.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -22,6 +24,9 @@ struct UpdateCheckResult {
     std::wstring notes;
     std::wstring installerPath;
     std::wstring errorText;
+    // The installer held open for reading only, from the check to the launch, and the digest it had.
+    KernelHandle installerFile;
+    std::string installerSha256;
 };
 
 // Post-start: records the window that owns the timer and receives results; arms the first automatic

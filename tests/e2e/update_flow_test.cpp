@@ -25,6 +25,7 @@ constexpr UINT_PTR kUpdateTimerId = 49374;
 const std::wstring kManifestPath = L"/flow/version.json";
 const std::wstring kInstallerPath = L"/flow/sorvin-setup.exe";
 const std::wstring kUpToDate = L"最新のバージョンです（1.0.0）。";
+const std::wstring kMismatch = L"ダウンロードしたファイルが更新情報と一致しません。";
 const std::wstring kPromptTail =
     L"\n今すぐ更新しますか？\n（Sorvin "
     L"はいったん終了し、更新後に自動で起動します。メモ・設定はそのまま引き継がれます）";
@@ -344,5 +345,86 @@ TEST_F(UpdateFlow, WithAutoUpdateOffTheTimerStartsNothingWhileTheTrayStillChecks
               (std::vector<std::pair<std::string, std::string>>{{"PUT", manifest}, {"GET", manifest}}));
     Answer(box, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+}
+TEST_F(UpdateFlow, InstallerSwappedDuringThePromptIsNotStarted) {
+    ASSERT_TRUE(sorvin().Start());
+    PublishRelease(L"1.0.1");
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    const HWND prompt = WaitForBox(sorvin());
+    ASSERT_NE(prompt, nullptr);
+
+    // Another program of the user, a working one, whose digest is not the signed one.
+    const std::wstring installer = dataDir() + L"\\update\\sorvin-setup-1.0.1.exe";
+    const auto genuine = ReadFileBytes(ExeDirectory() + L"\\update_installer.exe");
+    ASSERT_TRUE(genuine.has_value());
+    const std::string other = *genuine + std::string(4096, 'S');
+    const std::wstring otherFile = dataDir() + L"-other.exe";
+    ASSERT_TRUE(WriteFileBytes(otherFile, other));
+
+    // While the prompt is open no process can write, replace, rename or delete the verified file.
+    EXPECT_FALSE(CopyFileW(otherFile.c_str(), installer.c_str(), FALSE));
+    EXPECT_FALSE(MoveFileExW(otherFile.c_str(), installer.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_FALSE(MoveFileExW(installer.c_str(), (installer + L".moved").c_str(), 0));
+    EXPECT_FALSE(DeleteFileW(installer.c_str()));
+    const HANDLE writer =
+        CreateFileW(installer.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+    if (writer != INVALID_HANDLE_VALUE) {
+        CloseHandle(writer);
+    }
+    DeleteFileW(otherFile.c_str());
+
+    // A process that no sharing rule stops (under Wine the server, a Unix process) writes it in place:
+    // the digest, checked again under the held handle, refuses what is there now.
+    if (!server().Overwrite(installer, other)) {
+        Answer(prompt, IDNO);
+        GTEST_SKIP() << "no process here gets past the held file's sharing rules to change it";
+    }
+    Answer(prompt, IDYES);
+    const HWND warning = WaitForMessageBox(sorvin().Id(), kMismatch, 20s);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(WindowText(warning), L"Sorvin");
+    Answer(warning, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+    EXPECT_TRUE(sorvin().process().Running());
+    EXPECT_FALSE(FileExists(installerLog()));
+}
+
+TEST_F(UpdateFlow, CheckWhileThePromptIsOpenKeepsThePromptedInstaller) {
+    ASSERT_TRUE(sorvin().Start());
+    PublishRelease(L"1.0.1");
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    const HWND first = WaitForBox(sorvin());
+    ASSERT_NE(first, nullptr);
+
+    // The server names another version now; the check during the open prompt prepares it and asks again
+    // from inside the first box.
+    PublishRelease(L"1.0.2");
+    ASSERT_TRUE(TickUntilManifestRequests(2));
+    HWND second = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND dialog : DialogsOf(sorvin().Id())) {
+                if (dialog != first && DialogStaticText(dialog).find(L"1.0.2") != std::wstring::npos) {
+                    second = dialog;
+                }
+            }
+            return second != nullptr;
+        },
+        30s));
+    EXPECT_TRUE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.1.exe"));
+    EXPECT_TRUE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.2.exe"));
+    Answer(second, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(second); }));
+
+    // "はい" in the first box starts the installer it spoke of.
+    Answer(first, IDYES);
+    ASSERT_TRUE(sorvin().WaitForExit(20s));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(installerLog()); }, 20s));
+    const std::wstring record = Utf8ToWide(ReadFileBytes(installerLog()).value_or(std::string()));
+    const std::wstring expected = dataDir() + L"\\update\\sorvin-setup-1.0.1.exe";
+    EXPECT_EQ(_wcsnicmp(record.c_str(), expected.c_str(), expected.size()), 0)
+        << testing::PrintToString(record);
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 using test_server::SharedServer;
@@ -119,6 +120,17 @@ class UpdateInstaller : public testing::Test {
         manifest.sha256 = sha256;
         return manifest;
     }
+    // One preparation; the installer's handle goes to `held` when given, else it is closed at once.
+    static bool Prepare(const std::wstring& updateFolder, const UpdateManifest& manifest, std::wstring& path,
+                        std::wstring& errorText, KernelHandle* held = nullptr) {
+        KernelHandle file;
+        const bool prepared = PrepareInstallerIn(updateFolder, manifest, path, file, errorText);
+        EXPECT_EQ(prepared, static_cast<bool>(file));
+        if (held != nullptr) {
+            *held = std::move(file);
+        }
+        return prepared;
+    }
     size_t Requests(const std::wstring& path) {
         return server().CountRequests(std::string(path.begin(), path.end()));
     }
@@ -134,7 +146,7 @@ TEST_F(UpdateInstaller, DownloadsIntoTheUpdateFolderUnderTheVersionName) {
     const std::string sha256 = server().Put(L"/installer/a.exe", installer);
     std::wstring path;
     std::wstring errorText = L"(untouched)";
-    ASSERT_TRUE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/a.exe", sha256), path, errorText))
+    ASSERT_TRUE(Prepare(folder(), Offer("1.2.0", L"/installer/a.exe", sha256), path, errorText))
         << testing::PrintToString(errorText);
     EXPECT_EQ(path, File(L"sorvin-setup-1.2.0.exe"));
     EXPECT_EQ(ReadBytes(path), installer);
@@ -150,8 +162,7 @@ TEST_F(UpdateInstaller, MatchingCopyIsReusedWithoutARequest) {
     ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.2.0.exe"), installer));
     std::wstring path;
     std::wstring errorText;
-    ASSERT_TRUE(
-        PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/never.exe", sha256), path, errorText));
+    ASSERT_TRUE(Prepare(folder(), Offer("1.2.0", L"/installer/never.exe", sha256), path, errorText));
     EXPECT_EQ(path, File(L"sorvin-setup-1.2.0.exe"));
     EXPECT_EQ(server().Log().size(), 0u);
 }
@@ -163,7 +174,7 @@ TEST_F(UpdateInstaller, DamagedCopyIsDownloadedAgainAndReplaced) {
     ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.2.0.exe"), "MZ damaged"));
     std::wstring path;
     std::wstring errorText;
-    ASSERT_TRUE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/b.exe", sha256), path, errorText));
+    ASSERT_TRUE(Prepare(folder(), Offer("1.2.0", L"/installer/b.exe", sha256), path, errorText));
     EXPECT_EQ(ReadBytes(path), installer);
     EXPECT_EQ(Requests(L"/installer/b.exe"), 1u);
     EXPECT_EQ(FileNames(folder()), std::vector<std::wstring>{L"sorvin-setup-1.2.0.exe"});
@@ -187,8 +198,7 @@ TEST_F(UpdateInstaller, CleanUpRemovesOnlyOtherInstallersAndTheirDownloadsAndKee
 
     std::wstring path;
     std::wstring errorText;
-    ASSERT_TRUE(
-        PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/never.exe", sha256), path, errorText));
+    ASSERT_TRUE(Prepare(folder(), Offer("1.2.0", L"/installer/never.exe", sha256), path, errorText));
     EXPECT_EQ(FileNames(folder()),
               (std::vector<std::wstring>{L"SORVIN-SETUP-1.2.0.EXE", L"keep", L"my-sorvin-setup-1.1.0.exe",
                                          L"notes.txt", L"sorvin-setup-1.1.0.exe.bak",
@@ -197,14 +207,67 @@ TEST_F(UpdateInstaller, CleanUpRemovesOnlyOtherInstallersAndTheirDownloadsAndKee
     EXPECT_EQ(server().Log().size(), 0u);
 }
 
+TEST_F(UpdateInstaller, PreparedInstallerIsHeldSoNoOtherProgramCanChangeIt) {
+    const std::string installer = "MZ held 1.2.0" + std::string(70000, 'h');
+    const std::string sha256 = server().Put(L"/installer/held.exe", installer);
+    const std::wstring other = File(L"other.exe");
+    for (const bool downloaded : {true, false}) {
+        SCOPED_TRACE(downloaded ? "downloaded" : "found ready");
+        std::wstring path;
+        std::wstring errorText;
+        KernelHandle held;
+        ASSERT_TRUE(
+            Prepare(folder(), Offer("1.2.0", L"/installer/held.exe", sha256), path, errorText, &held));
+        ASSERT_TRUE(WriteFileBytes(other, "MZ someone else's program"));
+        EXPECT_FALSE(CopyFileW(other.c_str(), path.c_str(), FALSE));
+        EXPECT_FALSE(MoveFileExW(other.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        EXPECT_FALSE(MoveFileExW(path.c_str(), (path + L".moved").c_str(), 0));
+        EXPECT_FALSE(DeleteFileW(path.c_str()));
+        const KernelHandle writer(CreateFileW(path.c_str(), GENERIC_WRITE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        EXPECT_FALSE(writer);
+        // Readers, among them the program start, still may open it; the handle reads it from the start.
+        EXPECT_EQ(ReadBytes(path), installer);
+        Sha256Digest digest{};
+        ASSERT_TRUE(HashOpenFile(held.get(), digest));
+        EXPECT_EQ(DigestToHex(digest), sha256);
+        DeleteFileW(other.c_str());
+    }
+    EXPECT_EQ(Requests(L"/installer/held.exe"), 1u);
+}
+
+TEST_F(UpdateInstaller, HeldInstallerOfAnOpenPromptSurvivesTheCleanUpForAnotherVersion) {
+    const std::string first = "MZ 1.2.0";
+    const std::string second = "MZ 1.3.0";
+    std::wstring path;
+    std::wstring errorText;
+    KernelHandle prompted;
+    ASSERT_TRUE(Prepare(folder(),
+                        Offer("1.2.0", L"/installer/p1.exe", server().Put(L"/installer/p1.exe", first)), path,
+                        errorText, &prompted));
+    std::wstring laterPath;
+    ASSERT_TRUE(Prepare(folder(),
+                        Offer("1.3.0", L"/installer/p2.exe", server().Put(L"/installer/p2.exe", second)),
+                        laterPath, errorText));
+    EXPECT_EQ(FileNames(folder()),
+              (std::vector<std::wstring>{L"sorvin-setup-1.2.0.exe", L"sorvin-setup-1.3.0.exe"}));
+    EXPECT_EQ(ReadBytes(path), first);
+    // Once nothing refers to it, the next clean-up takes it.
+    prompted.reset();
+    ASSERT_TRUE(
+        Prepare(folder(), Offer("1.3.0", L"/installer/p2.exe", Sha256Hex(second)), laterPath, errorText));
+    EXPECT_EQ(FileNames(folder()), std::vector<std::wstring>{L"sorvin-setup-1.3.0.exe"});
+}
+
 TEST_F(UpdateInstaller, DigestMismatchLeavesNeitherPartFileNorInstaller) {
     server().Put(L"/installer/c.exe", "MZ something else");
     CreateDirectoryW(folder().c_str(), nullptr);
     ASSERT_TRUE(WriteFileBytes(File(L"sorvin-setup-1.1.0.exe"), "old"));
     std::wstring path = L"(untouched)";
     std::wstring errorText;
-    EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/c.exe", std::string(64, 'a')), path,
-                                    errorText));
+    EXPECT_FALSE(
+        Prepare(folder(), Offer("1.2.0", L"/installer/c.exe", std::string(64, 'a')), path, errorText));
     EXPECT_EQ(errorText, L"ダウンロードしたファイルが更新情報と一致しません。");
     EXPECT_EQ(path, L"(untouched)");
     EXPECT_TRUE(FileNames(folder()).empty());
@@ -213,14 +276,14 @@ TEST_F(UpdateInstaller, DigestMismatchLeavesNeitherPartFileNorInstaller) {
 TEST_F(UpdateInstaller, TransferFailureKeepsItsTextAndRemovesThePartFile) {
     std::wstring path;
     std::wstring errorText;
-    EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/missing.exe", std::string(64, 'a')),
-                                    path, errorText));
+    EXPECT_FALSE(
+        Prepare(folder(), Offer("1.2.0", L"/installer/missing.exe", std::string(64, 'a')), path, errorText));
     EXPECT_EQ(errorText, L"サーバーの応答が不正です（HTTP 404）。");
     EXPECT_TRUE(FileNames(folder()).empty());
 
     UpdateManifest badUrl = Offer("1.2.0", L"/x", std::string(64, 'a'));
     badUrl.url = "ftp://127.0.0.1/x";
-    EXPECT_FALSE(PrepareInstallerIn(folder(), badUrl, path, errorText));
+    EXPECT_FALSE(Prepare(folder(), badUrl, path, errorText));
     EXPECT_EQ(errorText, L"URL が正しくありません。");
     EXPECT_TRUE(FileNames(folder()).empty());
 }
@@ -232,15 +295,15 @@ TEST_F(UpdateInstaller, NoPlaceForTheDownloadIsReported) {
     ASSERT_TRUE(WriteFileBytes(folder(), "in the way"));
     std::wstring path;
     std::wstring errorText;
-    EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/a.exe", std::string(64, 'a')), path,
-                                    errorText));
+    EXPECT_FALSE(
+        Prepare(folder(), Offer("1.2.0", L"/installer/a.exe", std::string(64, 'a')), path, errorText));
     EXPECT_EQ(errorText, L"ダウンロード先を作成できませんでした。");
     EXPECT_EQ(server().Log().size(), 0u);
     DeleteFileW(folder().c_str());
 
     // A version that is no plain version never becomes a path.
-    EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("..\\..\\x", L"/installer/a.exe", std::string(64, 'a')),
-                                    path, errorText));
+    EXPECT_FALSE(
+        Prepare(folder(), Offer("..\\..\\x", L"/installer/a.exe", std::string(64, 'a')), path, errorText));
     EXPECT_EQ(errorText, L"ダウンロード先を作成できませんでした。");
 }
 
@@ -256,7 +319,7 @@ TEST_F(UpdateInstaller, UpdateFolderThatIsALinkIsRefusedAndItsTargetKeepsItsFile
     std::wstring path;
     std::wstring errorText;
     const bool prepared =
-        PrepareInstallerIn(folder(), Offer("1.2.0", L"/installer/linked.exe", sha256), path, errorText);
+        Prepare(folder(), Offer("1.2.0", L"/installer/linked.exe", sha256), path, errorText);
     const std::vector<std::wstring> targetFiles = FileNames(elsewhere.path());
     RemoveFolderLink(folder());
     EXPECT_FALSE(prepared);
@@ -272,8 +335,7 @@ TEST_F(UpdateInstaller, WithoutADataDirectoryThereIsNoUpdateFolder) {
               L"C:\\Users\\u\\AppData\\Local\\Sorvin\\update");
     std::wstring path = L"(untouched)";
     std::wstring errorText;
-    EXPECT_FALSE(
-        PrepareInstallerIn(L"", Offer("1.2.0", L"/installer/a.exe", std::string(64, 'a')), path, errorText));
+    EXPECT_FALSE(Prepare(L"", Offer("1.2.0", L"/installer/a.exe", std::string(64, 'a')), path, errorText));
     EXPECT_EQ(errorText, L"ダウンロード先を作成できませんでした。");
     EXPECT_EQ(path, L"(untouched)");
     EXPECT_EQ(server().Log().size(), 0u);
@@ -289,15 +351,15 @@ TEST_F(UpdateInstaller, InstallerOfExactly200MiBIsAcceptedAndOneByteMoreIsRefuse
     ASSERT_EQ(sha256.size(), 64u);
     std::wstring path;
     std::wstring errorText;
-    ASSERT_TRUE(PrepareInstallerIn(folder(), Offer("1.2.0", L"/bytes/" + std::to_wstring(limit), sha256),
-                                   path, errorText))
+    ASSERT_TRUE(
+        Prepare(folder(), Offer("1.2.0", L"/bytes/" + std::to_wstring(limit), sha256), path, errorText))
         << testing::PrintToString(errorText);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
     EXPECT_EQ((static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow, limit);
 
-    EXPECT_FALSE(PrepareInstallerIn(folder(), Offer("1.3.0", L"/bytes/" + std::to_wstring(limit + 1), sha256),
-                                    path, errorText));
+    EXPECT_FALSE(
+        Prepare(folder(), Offer("1.3.0", L"/bytes/" + std::to_wstring(limit + 1), sha256), path, errorText));
     EXPECT_EQ(errorText, L"ファイルが大きすぎます。");
     // The clean-up took the 1.2.0 installer, and the refused download left nothing.
     EXPECT_TRUE(FileNames(folder()).empty());

@@ -220,6 +220,22 @@ bool TestServer::Release(const std::wstring& path) {
     return response && JsonField(response->body, "released") == "true";
 }
 
+bool TestServer::Overwrite(const std::wstring& file, const std::string& bytes) {
+    std::wstring query;
+    for (const wchar_t c : file) {
+        // The tests' paths are ASCII; only the characters that a query would misread are escaped.
+        if (c == L'%' || c == L'&' || c == L'+' || c == L'#' || c == L' ') {
+            wchar_t escaped[4];
+            std::swprintf(escaped, 4, L"%%%02X", static_cast<unsigned>(c));
+            query += escaped;
+        } else {
+            query.push_back(c);
+        }
+    }
+    const auto response = Request(L"POST", port_, L"/_overwrite?path=" + query, bytes);
+    return response && JsonField(response->body, "written") == "true";
+}
+
 std::vector<std::pair<std::string, std::string>> TestServer::Log(bool clear) {
     std::vector<std::pair<std::string, std::string>> entries;
     const auto response = Request(L"GET", port_, clear ? L"/_log?clear=1" : L"/_log");

@@ -42,6 +42,9 @@ class TestServer {
     // Stores a body for GET; returns its SHA-256 (hex) or empty on failure.
     std::string Put(const std::wstring& path, const std::string& body, int status = 200, bool hold = false);
     bool Release(const std::wstring& path);
+    // Has the server process write `bytes` over the file in place; false when it could not open it (the
+    // server runs as a Unix process under Wine, which no Windows sharing rule stops).
+    bool Overwrite(const std::wstring& file, const std::string& bytes);
     // [method, target] of every request since the last clear.
     std::vector<std::pair<std::string, std::string>> Log(bool clear = false);
     // GET requests of exactly that target since the last clear.

@@ -24,6 +24,8 @@ Control:
     GET /_freeport              a port on 127.0.0.1 that nothing listens on
     GET /_digest/bytes/<n>      SHA-256 (hex) of what /bytes/<n> sends
     POST /_release?path=<path>  let held GETs of the path answer
+    POST /_overwrite?path=<file> write the body over the file in place (same file, new content), as a
+                                process would that no Windows sharing rule stops; {"written": bool}
     POST /_crypto/sign          {"tag","version","sha256"[,"key"]} -> {"signature"} (Base64 of r||s)
     POST /_crypto/verify        {"tag","manifest"[,"publicKey"]} -> {"valid": bool}
     GET /_quit                  end the server
@@ -189,6 +191,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
             if event:
                 event.set()
             self.send_json({'released': event is not None})
+        elif parts.path == '/_overwrite':
+            target = host_path(urllib.parse.parse_qs(parts.query).get('path', [''])[0])
+            try:
+                with open(target, 'r+b') as f:
+                    f.write(body)
+                    f.truncate()
+                written = True
+            except OSError:
+                written = False
+            self.send_json({'written': written})
         elif parts.path == '/_crypto/sign':
             request = json.loads(body)
             key = load_private_key(request.get('key') and host_path(request['key']) or self.state.key_file)
