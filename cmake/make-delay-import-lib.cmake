@@ -1,0 +1,45 @@
+# cmake -DNM=... -DDLLTOOL=... -DIMPORT_LIB=<libx.a> -DOUTPUT=<libx-delay.a> -P make-delay-import-lib.cmake
+# Writes a module-definition file of every function the import library names, then the delay-import
+# library of the same DLL.
+cmake_minimum_required(VERSION 3.25)
+foreach(var NM DLLTOOL IMPORT_LIB OUTPUT)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "${var} is not set")
+    endif()
+endforeach()
+
+execute_process(COMMAND "${DLLTOOL}" --identify "${IMPORT_LIB}" OUTPUT_VARIABLE dll
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR dll STREQUAL "" OR dll MATCHES "\n")
+    message(FATAL_ERROR "${IMPORT_LIB} does not name exactly one DLL: '${dll}'")
+endif()
+
+execute_process(COMMAND "${NM}" "${IMPORT_LIB}" OUTPUT_VARIABLE symbols RESULT_VARIABLE result ERROR_QUIET)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${NM} could not read ${IMPORT_LIB}")
+endif()
+# Every exported name has an import-address slot "__imp_<name>" (kind I).
+string(REGEX MATCHALL "[ \t]I __imp_[A-Za-z0-9_@?$]+" slots "${symbols}")
+set(names)
+foreach(slot ${slots})
+    string(REGEX REPLACE "^[ \t]I __imp_" "" name "${slot}")
+    list(APPEND names "${name}")
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+list(LENGTH names count)
+if(count EQUAL 0)
+    message(FATAL_ERROR "no functions found in ${IMPORT_LIB}")
+endif()
+
+string(REPLACE ";" "\n" exports "${names}")
+get_filename_component(dir "${OUTPUT}" DIRECTORY)
+get_filename_component(stem "${OUTPUT}" NAME_WE)
+set(def "${dir}/${stem}.def")
+file(MAKE_DIRECTORY "${dir}")
+file(WRITE "${def}" "LIBRARY ${dll}\nEXPORTS\n${exports}\n")
+file(REMOVE "${OUTPUT}")
+execute_process(COMMAND "${DLLTOOL}" --input-def "${def}" --output-delaylib "${OUTPUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0 OR NOT EXISTS "${OUTPUT}")
+    message(FATAL_ERROR "${DLLTOOL} could not make ${OUTPUT}")
+endif()
