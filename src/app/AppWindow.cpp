@@ -53,6 +53,10 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             SaveForEndOfSession();
         }
         return 0;
+    case WM_CLOSE:
+        // taskkill without /F asks this way. Destroying the window would leave the process running
+        // without tray icon, end-of-session save or update timer; it lives until the process ends.
+        return 0;
     case WM_TIMER:
         if (wParam == kUpdateTimerId) {
             OnUpdateTimer();

@@ -176,3 +176,21 @@ TEST(Lifecycle, ActivationLeavesAPinnedCardBelowOtherWindows) {
     EXPECT_NE(GetForegroundWindow(), pinned);
     DestroyWindow(other);
 }
+
+TEST(Lifecycle, CloseRequestsLikeTaskkillsLeaveTheApplicationWindowInPlace) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND app = sorvin.AppWindow();
+    ASSERT_NE(app, nullptr);
+    // taskkill without /F posts WM_CLOSE to the top-level windows of the process; sent here, so
+    // that each has been handled when the call returns.
+    for (HWND window : sorvin.Windows(nullptr, false)) {
+        EXPECT_TRUE(Send(window, WM_CLOSE).has_value());
+    }
+    EXPECT_TRUE(IsWindow(app));
+    EXPECT_TRUE(TrayIconExists(app, 1));
+    EXPECT_EQ(Send(app, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+    EXPECT_TRUE(sorvin.process().Running());
+    EXPECT_TRUE(sorvin.Exit());
+}
