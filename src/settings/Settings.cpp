@@ -14,8 +14,8 @@ struct SettingsLocation {
     std::wstring dataDirectory;
     std::wstring settingsPath;
     bool testInstance = false;
-    // Set when an unreadable settings file could be neither moved nor copied aside:
-    // any save would then destroy the only copy of it.
+    // Set when the settings file could not be read at all, or was unreadable and could be neither
+    // moved nor copied aside: any save would then destroy the only copy of it.
     bool savingBlocked = false;
 };
 
@@ -84,9 +84,20 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
         }
     }
 
-    const FileContent content = ReadWholeFile(location.settingsPath);
+    // Indexers, backup tools and editors hold the file for a moment; such a hold is waited out.
+    const FileContent content = ReadFileWhenFree(location.settingsPath);
     if (content.result == FileReadResult::Missing) {
         return true;
+    }
+    if (content.result == FileReadResult::Blocked) {
+        // Still held: its content is unknown and may be the user's cards, so this run leaves it alone.
+        location.savingBlocked = true;
+        MessageBoxW(
+            nullptr,
+            L"設定ファイル（settings.json）を読み込めませんでした。ほかのプログラムが使用している可能性が"
+            L"あります。この起動中は設定を保存しないため、ファイルは上書きされません。",
+            L"Sorvin", MB_ICONWARNING);
+        return false;
     }
     if (content.result == FileReadResult::Read) {
         JsonValue document;

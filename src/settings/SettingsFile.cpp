@@ -31,13 +31,16 @@ FileContent ReadWholeFile(const std::wstring& path, ULONGLONG maxSize) {
         const DWORD error = GetLastError();
         content.result = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
                              ? FileReadResult::Missing
-                             : FileReadResult::Unreadable;
+                             : FileReadResult::Blocked;
         return content;
     }
-    content.result = FileReadResult::Unreadable;
+    content.result = FileReadResult::Blocked;
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-        static_cast<ULONGLONG>(size.QuadPart) > maxSize || size.QuadPart > MAXDWORD) {
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) {
+        return content;
+    }
+    if (static_cast<ULONGLONG>(size.QuadPart) > maxSize || size.QuadPart > MAXDWORD) {
+        content.result = FileReadResult::TooLarge;
         return content;
     }
     std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
@@ -50,6 +53,17 @@ FileContent ReadWholeFile(const std::wstring& path, ULONGLONG maxSize) {
     content.bytes = std::move(bytes);
     content.result = FileReadResult::Read;
     return content;
+}
+
+FileContent ReadFileWhenFree(const std::wstring& path, DWORD patienceMs) {
+    const ULONGLONG start = GetTickCount64();
+    for (;;) {
+        FileContent content = ReadWholeFile(path);
+        if (content.result != FileReadResult::Blocked || GetTickCount64() - start >= patienceMs) {
+            return content;
+        }
+        Sleep(100);
+    }
 }
 
 bool ImportOlderSettings(const std::wstring& olderPath, const std::wstring& settingsPath) {

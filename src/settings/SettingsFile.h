@@ -9,16 +9,23 @@
 // Anything larger is not a settings file this program wrote; it is kept aside, never parsed.
 constexpr ULONGLONG kMaxSettingsFileSize = 256ull * 1024 * 1024;
 
-enum class FileReadResult { Missing, Unreadable, Read };
+// Blocked: the file exists but could not be opened or read, most often because another program holds
+// it without sharing. That says nothing about its content, so such a file is never treated as damaged.
+enum class FileReadResult { Missing, Blocked, TooLarge, Read };
 
 struct FileContent {
     FileReadResult result = FileReadResult::Missing;
     std::string bytes;
 };
 
-// The whole file in one read. Missing only when nothing is there; a file that exists
-// but cannot be opened or read, or is larger than maxSize, is Unreadable.
+// The whole file in one read. Missing only when nothing is there.
 FileContent ReadWholeFile(const std::wstring& path, ULONGLONG maxSize = kMaxSettingsFileSize);
+
+// How long a blocked settings file is tried again at start-up before this run gives up on it.
+constexpr DWORD kSettingsReadPatienceMs = 5000;
+// ReadWholeFile, tried again every tenth of a second while the file is Blocked, until patienceMs
+// have passed since the first try; the last try is made at or after that time.
+FileContent ReadFileWhenFree(const std::wstring& path, DWORD patienceMs = kSettingsReadPatienceMs);
 
 // Copies the file of the older layout in when nothing is at settingsPath yet; true when copied.
 bool ImportOlderSettings(const std::wstring& olderPath, const std::wstring& settingsPath);

@@ -310,25 +310,6 @@ TEST(SettingsFile, OversizedFileIsKeptAsideUnread) {
     EXPECT_EQ(atLoad, DefaultCardAtLoad(FirstWindowId(atLoad)));
 }
 
-TEST(SettingsFile, FileHeldOpenByAnotherProgramIsNeverOverwritten) {
-    TempDir temp;
-    const std::wstring path = temp.File(L"settings.json");
-    ASSERT_TRUE(WriteFileBytes(path, kTwoCards));
-    // Held without any sharing: the program can neither read it nor move it aside.
-    HANDLE hold = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(hold, INVALID_HANDLE_VALUE);
-    Sorvin sorvin(temp.path());
-    const bool started = sorvin.Start();
-    CloseHandle(hold);
-    ASSERT_TRUE(started);
-    EXPECT_EQ(sorvin.Cards().size(), 1u);
-    // Released now, but this run has not read it: neither a move nor an exit may replace it.
-    SetWindowPos(sorvin.Cards().front(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    ASSERT_TRUE(sorvin.Exit());
-    EXPECT_EQ(ReadText(path), kTwoCards);
-    EXPECT_EQ(FileNames(temp.path()), std::vector<std::wstring>{L"settings.json"});
-}
-
 TEST(SettingsFile, TemporaryPathThatIsAFolderLeavesTheFileUnchanged) {
     TempDir temp;
     ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), kTwoCards));

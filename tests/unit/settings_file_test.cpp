@@ -42,7 +42,7 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD se
 }
 } // namespace
 
-TEST(SettingsFile, ReadWholeFileTellsMissingFromUnreadable) {
+TEST(SettingsFile, ReadWholeFileTellsMissingFromBlocked) {
     Folder folder;
     EXPECT_EQ(ReadWholeFile(folder.File(L"none.json")).result, FileReadResult::Missing);
     EXPECT_EQ(ReadWholeFile(folder.File(L"no-folder\\none.json")).result, FileReadResult::Missing);
@@ -57,24 +57,54 @@ TEST(SettingsFile, ReadWholeFileTellsMissingFromUnreadable) {
     EXPECT_EQ(Read(folder.File(L"some.json")), bytes);
 
     ASSERT_TRUE(CreateDirectoryW(folder.File(L"folder.json").c_str(), nullptr));
-    EXPECT_EQ(ReadWholeFile(folder.File(L"folder.json")).result, FileReadResult::Unreadable);
+    EXPECT_EQ(ReadWholeFile(folder.File(L"folder.json")).result, FileReadResult::Blocked);
 }
 
 TEST(SettingsFile, ReadWholeFileRefusesFilesAboveTheBound) {
     Folder folder;
     Write(folder.File(L"ten.json"), "0123456789");
     EXPECT_EQ(ReadWholeFile(folder.File(L"ten.json"), 10).result, FileReadResult::Read);
-    EXPECT_EQ(ReadWholeFile(folder.File(L"ten.json"), 9).result, FileReadResult::Unreadable);
+    EXPECT_EQ(ReadWholeFile(folder.File(L"ten.json"), 9).result, FileReadResult::TooLarge);
     EXPECT_EQ(kMaxSettingsFileSize, 268435456u);
 }
 
-TEST(SettingsFile, ReadWholeFileOfAFileLockedByAnotherWriterIsUnreadable) {
+TEST(SettingsFile, ReadWholeFileOfAFileHeldByAnotherProgramIsBlocked) {
     Folder folder;
-    const std::wstring path = folder.File(L"locked.json");
+    const std::wstring path = folder.File(L"held.json");
     Write(path, "{}");
-    const KernelHandle lock(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(lock);
-    EXPECT_EQ(ReadWholeFile(path).result, FileReadResult::Unreadable);
+    // Without any sharing, and with delete sharing only: neither can be read.
+    for (const DWORD sharing : {0ul, static_cast<DWORD>(FILE_SHARE_DELETE)}) {
+        const KernelHandle hold(
+            CreateFileW(path.c_str(), GENERIC_READ, sharing, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(hold);
+        EXPECT_EQ(ReadWholeFile(path).result, FileReadResult::Blocked);
+    }
+}
+
+TEST(SettingsFile, ReadWhenFreeWaitsOutAHoldAndGivesUpAfterItsPatience) {
+    Folder folder;
+    const std::wstring path = folder.File(L"held.json");
+    Write(path, "{\"windows\": []}");
+    KernelHandle brief(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(brief);
+    std::thread release([&] {
+        Sleep(400);
+        brief.reset();
+    });
+    const FileContent freed = ReadFileWhenFree(path, 10000);
+    release.join();
+    EXPECT_EQ(freed.result, FileReadResult::Read);
+    EXPECT_EQ(freed.bytes, "{\"windows\": []}");
+
+    const KernelHandle stubborn(
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(stubborn);
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_EQ(ReadFileWhenFree(path, 600).result, FileReadResult::Blocked);
+    EXPECT_GE(GetTickCount64() - start, 600u);
+    // A missing file and a readable one are answered at once.
+    EXPECT_EQ(ReadFileWhenFree(folder.File(L"none.json"), 60000).result, FileReadResult::Missing);
+    EXPECT_EQ(kSettingsReadPatienceMs, 5000u);
 }
 
 TEST(SettingsFile, ImportCopiesOnlyWhenNothingIsThereYet) {

@@ -1,0 +1,126 @@
+// settings.json held open by another program while Sorvin starts: a moment's hold is waited out and
+// the file read once free; a hold that outlasts the wait leaves the file untouched for the whole run,
+// and the user is told once.
+#include "dialogs_e2e.h"
+#include "e2e.h"
+
+#include <gtest/gtest.h>
+
+using namespace e2e;
+using dialogs_e2e::ClickButton;
+
+namespace {
+const wchar_t kCannotReadText[] =
+    L"設定ファイル（settings.json）を読み込めませんでした。ほかのプログラムが使用している可能性があります。"
+    L"この起動中は設定を保存しないため、ファイルは上書きされません。";
+
+const std::string kTwoCards =
+    "{\"autoUpdate\": false, \"windows\": ["
+    "{\"windowId\": \"first\", \"windowTitle\": \"One\", \"left\": 100, \"top\": 100},"
+    "{\"windowId\": \"second\", \"windowTitle\": \"Two\", \"left\": 600, \"top\": 100}]}";
+
+// Opening for reading with every sharing mode fails only while another program holds the file.
+bool IsHeld(const std::wstring& path) {
+    HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_SHARING_VIOLATION;
+    }
+    CloseHandle(file);
+    return false;
+}
+
+// Starts the helper that holds the file and waits until it does.
+testing::AssertionResult Hold(Process& holder, const std::wstring& path, const wchar_t* sharing, int ms) {
+    if (!holder.Start(ExeDirectory() + L"\\file_holder.exe",
+                      L"\"" + path + L"\" " + sharing + L" " + std::to_wstring(ms), Environment{})) {
+        return testing::AssertionFailure() << "file_holder.exe did not start";
+    }
+    if (!WaitUntil([&] { return IsHeld(path) || !holder.Running(); }, 20s) || !IsHeld(path)) {
+        return testing::AssertionFailure() << "file_holder.exe did not hold the file";
+    }
+    return testing::AssertionSuccess();
+}
+
+// A holder never outlives its test, whatever assertion ends it.
+struct EndsWithTheTest {
+    Process& holder;
+    ~EndsWithTheTest() { holder.Kill(); }
+};
+
+std::string ReadText(const std::wstring& path) {
+    return ReadFileBytes(path).value_or("<missing>");
+}
+
+std::string Shown(const std::vector<std::wstring>& names) {
+    std::string text;
+    for (const std::wstring& name : names) {
+        text += std::string(name.begin(), name.end()) + " ";
+    }
+    return text;
+}
+} // namespace
+
+TEST(SettingsHeld, FileHeldForAMomentAtStartIsReadOnceFree) {
+    // Without any sharing, and with only delete sharing (the file could be moved, but must not be).
+    for (const wchar_t* sharing : {L"none", L"delete"}) {
+        SCOPED_TRACE(testing::Message() << "sharing " << sharing);
+        TempDir temp;
+        const std::wstring path = temp.File(L"settings.json");
+        ASSERT_TRUE(WriteFileBytes(path, kTwoCards));
+        Process holder;
+        const EndsWithTheTest end{holder};
+        ASSERT_TRUE(Hold(holder, path, sharing, 3000));
+        Sorvin sorvin(temp.path());
+        ASSERT_TRUE(sorvin.Start(L"", 2, 30s));
+        EXPECT_TRUE(DialogsOf(sorvin.Id()).empty());
+        EXPECT_TRUE(holder.WaitForExit(10s));
+        EXPECT_EQ(FileNames(temp.path()),
+                  (std::vector<std::wstring>{L"settings.json", L"settings.wpf-backup.json"}))
+            << Shown(FileNames(temp.path()));
+        EXPECT_EQ(ReadText(path), kTwoCards);
+        ASSERT_TRUE(sorvin.Exit());
+        // Read, so saved again: both cards in the program's own layout.
+        const std::string saved = ReadText(path);
+        EXPECT_NE(saved.find("\"autoUpdate\": false"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"windowId\": \"first\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"windowId\": \"second\""), std::string::npos) << saved;
+    }
+}
+
+TEST(SettingsHeld, FileHeldThroughTheStartIsNeverReplacedAndTheUserIsToldOnce) {
+    for (const wchar_t* sharing : {L"none", L"delete"}) {
+        SCOPED_TRACE(testing::Message() << "sharing " << sharing);
+        TempDir temp;
+        const std::wstring path = temp.File(L"settings.json");
+        ASSERT_TRUE(WriteFileBytes(path, kTwoCards));
+        Process holder;
+        const EndsWithTheTest end{holder};
+        ASSERT_TRUE(Hold(holder, path, sharing, 120000));
+        Sorvin sorvin(temp.path());
+        const DWORD began = GetTickCount();
+        ASSERT_TRUE(sorvin.Start(L"", 0));
+        const HWND box = WaitForMessageBox(sorvin.Id(), kCannotReadText, 30s);
+        ASSERT_NE(box, nullptr);
+        // The read was tried for at least five seconds before giving up.
+        EXPECT_GE(GetTickCount() - began, 5000u);
+        EXPECT_EQ(WindowText(box), L"Sorvin");
+        // Nothing was moved aside or written while the user reads the box.
+        EXPECT_EQ(FileNames(temp.path()), std::vector<std::wstring>{L"settings.json"});
+        ClickButton(box, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return sorvin.Cards().size() == 1; }, 20s));
+
+        // The other program lets go; this run still has not read the file, so no save may replace it.
+        holder.Kill();
+        ASSERT_TRUE(WaitUntil([&] { return !IsHeld(path); }, 10s));
+        const HWND card = sorvin.Cards().front();
+        SetWindowPos(card, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        PumpMessagesFor(1s);
+        EXPECT_TRUE(DialogsOf(sorvin.Id()).empty()) << "told more than once";
+        ASSERT_TRUE(sorvin.Exit());
+        EXPECT_EQ(ReadText(path), kTwoCards);
+        EXPECT_EQ(FileNames(temp.path()), std::vector<std::wstring>{L"settings.json"})
+            << Shown(FileNames(temp.path()));
+    }
+}
