@@ -4,6 +4,7 @@
 #include "card/PanelHost.h"
 #include "draw/Drawing.h"
 #include "draw/Handles.h"
+#include "shortcuts/FallbackIcons.h"
 #include "shortcuts/ShortcutIcons.h"
 #include "shortcuts/ShortcutItem.h"
 #include "shortcuts/ShortcutLayout.h"
@@ -34,6 +35,8 @@ struct ShortcutPanel {
     int dragStartY = 0;
     double dragStartOffset = 0;
     int wheelRemainder = 0;
+    // The generic icons drawn for tiles without a bitmap, one per type, kept for the card's life.
+    FallbackIcons fallbackIcons;
 
     // The card's calls (card/PanelHost.h).
     void CreateContent();

@@ -1,0 +1,31 @@
+#pragma once
+// The generic icons of tiles without a bitmap of their own. Asked with SHGFI_USEFILEATTRIBUTES and
+// FILE_ATTRIBUTE_NORMAL, the shell answers from the name's extension alone, never from the file, so
+// one icon serves every path of a type; a paint then draws it instead of asking the shell again.
+#include "draw/Handles.h"
+
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// What the generic icon of a path depends on: "." and the extension of its last name, its letters
+// A to Z folded (the registry's type lookup ignores their case), or "" for a name without one,
+// which is also what a folder is asked as. Paths the shell may read as more than a name (a root,
+// a share, a trailing separator, a colon, a space or nothing after the last dot) keep a key of
+// their own, the whole path after a "|", so they are asked once each and never share.
+std::wstring FallbackIconKey(std::wstring_view path);
+
+class FallbackIcons {
+  public:
+    // The generic icon for the path, asked from the shell on the first use of its key; null when
+    // the shell has none (remembered too).
+    HICON For(const std::wstring& path);
+    // Draws it at size x size, as DrawFallbackIcon does without the cache.
+    void Draw(HDC dc, const std::wstring& path, int x, int y, int size);
+    size_t size() const { return icons_.size(); }
+
+  private:
+    std::unordered_map<std::wstring, IconHandle> icons_;
+};

@@ -1,0 +1,138 @@
+// Generic icons of tiles without a bitmap: one shell call per type, drawn exactly as the call for
+// the path itself would draw them.
+#include "draw/Drawing.h"
+#include "shortcuts/FallbackIcons.h"
+#include "shortcuts/ShortcutIcons.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+TEST(FallbackIconKey, OneKeyPerTypeAndOwnKeysForPathsThatAreMoreThanAName) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* key;
+    } cases[] = {
+        {L"C:\\work\\notes.txt", L".txt"},
+        {L"D:\\Notes.TXT", L".txt"},
+        {L"a/b.txt", L".txt"},
+        {L"\\\\server\\share\\list.txt", L".txt"},
+        {L"C:\\work\\archive.tar.GZ", L".gz"},
+        {L"C:\\work\\Projects", L""},
+        {L"Makefile", L""},
+        {L"C:\\work\\.lnk", L".lnk"},
+        {L"C:\\work\\\u00C9T\u00C9.\u00C9XE", L".\u00C9xe"}, // only A to Z fold
+        {L"C:\\", L"|C:\\"},
+        {L"D:\\Work\\", L"|D:\\Work\\"},
+        {L"C:", L"|C:"},
+        {L"C:notes.txt", L"|C:notes.txt"},
+        {L"C:\\work\\notes.txt:stream", L"|C:\\work\\notes.txt:stream"},
+        {L"\\\\?\\C:\\work\\notes.txt", L"|\\\\?\\C:\\work\\notes.txt"},
+        {L"\\\\server", L"|\\\\server"},
+        {L"\\\\server\\share", L"|\\\\server\\share"},
+        {L"C:\\work\\odd. name", L"|C:\\work\\odd. name"},
+        {L"C:\\work\\trailing.", L"|C:\\work\\trailing."},
+        {L"", L"|"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FallbackIconKey(c.path), c.key) << testing::PrintToString(std::wstring(c.path));
+    }
+}
+
+namespace {
+class Folder {
+  public:
+    Folder() {
+        wchar_t base[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, base);
+        static unsigned counter = 0;
+        do {
+            path_ = std::wstring(base) + L"sorvin-fallback-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(++counter);
+        } while (!CreateDirectoryW(path_.c_str(), nullptr));
+    }
+    ~Folder() {
+        for (const std::wstring& f : made_) {
+            DeleteFileW(f.c_str());
+            RemoveDirectoryW(f.c_str());
+        }
+        RemoveDirectoryW(path_.c_str());
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    std::wstring File(const std::wstring& name, const char* content = "x") {
+        const std::wstring full = path_ + L"\\" + name;
+        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(h, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr);
+        CloseHandle(h);
+        made_.insert(made_.begin(), full);
+        return full;
+    }
+    std::wstring Subfolder(const std::wstring& name) {
+        const std::wstring full = path_ + L"\\" + name;
+        CreateDirectoryW(full.c_str(), nullptr);
+        made_.push_back(full);
+        return full;
+    }
+    std::wstring Missing(const std::wstring& name) const { return path_ + L"\\" + name; }
+
+  private:
+    std::wstring path_;
+    std::vector<std::wstring> made_;
+};
+
+// The pixels of a size x size square drawn over an opaque colour.
+template <typename DrawCall> std::vector<uint32_t> Drawn(int size, DrawCall draw) {
+    BITMAPINFO info = Dib32Info(size, size);
+    void* bits = nullptr;
+    const BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const MemoryDc dc(CreateCompatibleDC(nullptr));
+    {
+        const SelectedObject selected(dc.get(), bitmap.get());
+        const RECT all{0, 0, size, size};
+        FillRectOpaque(dc.get(), all, RGB(51, 50, 88));
+        draw(dc.get());
+        GdiFlush();
+    }
+    const auto* p = static_cast<const uint32_t*>(bits);
+    return std::vector<uint32_t>(p, p + static_cast<size_t>(size) * static_cast<size_t>(size));
+}
+} // namespace
+
+TEST(FallbackIcons, DrawTheSamePixelsAsAskingForEachPathAndAskOncePerType) {
+    Folder folder;
+    // Each type twice, the second time from the cache: files and missing files, names without an
+    // extension and folders, a real program and a file that only carries the extension.
+    const std::vector<std::wstring> paths = {
+        folder.File(L"a.txt"),
+        folder.Missing(L"gone.TXT"),
+        folder.File(L"b.bmp"),
+        folder.File(L"c.BMP"),
+        folder.File(L"tool.exe"),
+        folder.Missing(L"other.exe"),
+        folder.File(L"link.lnk"),
+        folder.Missing(L"dead.lnk"),
+        folder.File(L"Makefile"),
+        folder.Subfolder(L"Projects"),
+        folder.Missing(L"NoSuchDir"),
+        folder.File(L"pic.ico"),
+        folder.Missing(L"pic2.ico"),
+        L"C:\\",
+        folder.Subfolder(L"Folder.d") + L"\\",
+    };
+    FallbackIcons cache;
+    for (int size : {48, 72}) {
+        for (const std::wstring& path : paths) {
+            const std::vector<uint32_t> direct =
+                Drawn(size, [&](HDC dc) { DrawFallbackIcon(dc, path, 0, 0, size); });
+            const std::vector<uint32_t> cached =
+                Drawn(size, [&](HDC dc) { cache.Draw(dc, path, 0, 0, size); });
+            EXPECT_EQ(cached, direct) << testing::PrintToString(path) << " at " << size;
+        }
+    }
+    // .txt .bmp .exe .lnk "" .ico, and the two paths of their own.
+    EXPECT_EQ(cache.size(), 8u);
+}
