@@ -2,6 +2,7 @@
 
 #include "json/Json.h"
 #include "settings/CardRecord.h"
+#include "settings/SettingsBackup.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsFile.h"
 
@@ -108,8 +109,7 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
                 settings.autoUpdate = autoUpdate;
                 settings.records = std::move(records);
                 // Only a file that served as settings is worth keeping as the backup.
-                const std::wstring backup = location.dataDirectory + L"\\settings.wpf-backup.json";
-                CopyFileW(location.settingsPath.c_str(), backup.c_str(), TRUE);
+                KeepSettingsBackup(location.dataDirectory + L"\\settings.wpf-backup.json", content.bytes);
                 return true;
             }
         }

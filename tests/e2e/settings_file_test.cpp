@@ -179,6 +179,37 @@ TEST(SettingsFile, BackupIsTheFirstFileReadAndIsNeverReplaced) {
     EXPECT_EQ(ReadText(temp.File(L"settings.json")), Document(true, {card}));
 }
 
+TEST(SettingsFile, KillDuringTheBackupCopyNeverLeavesAPartialBackup) {
+    TempDir temp;
+    // About 64 MB, nearly all of it a member the reader ignores, so the copy takes a while.
+    const std::string large = "{\"padding\": \"" + std::string(64 << 20, 'p') +
+                              "\", \"windows\": [{\"windowId\": \"large\", \"left\": 10, \"top\": 20}]}";
+    ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), large));
+    const std::wstring backup = temp.File(L"settings.wpf-backup.json");
+    int killedDuringTheCopy = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        Sorvin sorvin(temp.path());
+        ASSERT_TRUE(sorvin.Start(L"", 0));
+        // Killed the moment the copy shows, under its temporary name or the backup's own.
+        ASSERT_TRUE(WaitUntil([&] { return FileExists(backup + L".tmp") || FileExists(backup); }, 30s, 1ms));
+        TerminateProcess(sorvin.process().Handle(), 1);
+        ASSERT_TRUE(sorvin.WaitForExit(10s));
+        killedDuringTheCopy += FileExists(backup + L".tmp") ? 1 : 0;
+        // Either no backup yet, or the whole file: never a partial one.
+        if (FileExists(backup)) {
+            EXPECT_EQ(StampOf(backup).size, large.size());
+        }
+        DeleteFileW((backup + L".tmp").c_str());
+    }
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    EXPECT_TRUE(ReadFileBytes(backup) == large);
+    ASSERT_TRUE(sorvin.Exit());
+    EXPECT_TRUE(ReadFileBytes(backup) == large);
+    EXPECT_GT(killedDuringTheCopy, 0);
+}
+
 TEST(SettingsFile, UnparsableFileIsKeptUnderANewNameAndTheDefaultCardSaved) {
     TempDir temp;
     const std::string broken =
@@ -191,6 +222,7 @@ TEST(SettingsFile, UnparsableFileIsKeptUnderANewNameAndTheDefaultCardSaved) {
     // "settings.unreadable-yyyymmdd-hhmmss.json"
     EXPECT_EQ(kept[0].size(), std::wstring(L"settings.unreadable-20250101-000000.json").size()) << kept[0];
     EXPECT_EQ(ReadText(temp.File(kept[0])), broken);
+    EXPECT_FALSE(FileExists(temp.File(L"settings.wpf-backup.json")));
     const std::string atLoad = ReadText(temp.File(L"settings.json"));
     EXPECT_EQ(atLoad, DefaultCardAtLoad(FirstWindowId(atLoad)));
     ASSERT_TRUE(sorvin.Exit());
