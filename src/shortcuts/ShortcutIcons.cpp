@@ -101,27 +101,90 @@ void DrawFallbackIcon(HDC dc, const std::wstring& path, int x, int y, int size) 
     }
 }
 
-void ShortcutPanel::RefreshShortcutIcons(IconLoader load) {
+namespace {
+int IconEdge(UINT dpi) {
+    return MulDiv(48, static_cast<int>(dpi), 96);
+}
+} // namespace
+
+void ShortcutPanel::RefreshShortcutIcons() {
+    TakeLoadedIcons();
     if (items.empty()) {
         return;
     }
-    const int size = MulDiv(48, static_cast<int>(host->dpi), 96);
-    bool changed = false;
+    const int size = IconEdge(host->dpi);
     for (ShortcutItem& item : items) {
-        if (item.icon && item.iconSize == size) {
-            continue;
+        if (item.icon && item.iconSize != size) {
+            item.icon.reset();
+            item.iconSize = 0;
         }
-        changed = true;
-        item.icon.reset();
-        item.iconSize = 0;
-        if (!item.exists) {
-            continue;
-        }
-        item.icon = load(item.path, size);
-        item.iconSize = item.icon ? size : 0;
     }
-    if (changed) {
+    QueueMissingIcons();
+    if (host->window != nullptr) {
         InvalidateRect(host->window, nullptr, FALSE);
+    }
+}
+
+void ShortcutPanel::QueueMissingIcons() {
+    const int size = IconEdge(host->dpi);
+    const tiles::TileLayout layout = CurrentTileLayout();
+    std::vector<IconRequest> order;
+    for (const int i : tiles::IconLoadOrder(layout)) {
+        const ShortcutItem& item = items[static_cast<size_t>(i)];
+        if (item.exists && item.iconSize != size && item.triedSize != size) {
+            order.push_back(IconRequest{static_cast<size_t>(i), item.path});
+        }
+    }
+    iconOrderFirst = tiles::VisibleTiles(layout).first;
+    if (host->window == nullptr || (order.empty() && !iconWorker.Busy())) {
+        return;
+    }
+    iconWorker.Request(host->window, std::move(order), size, iconLoader);
+}
+
+void ShortcutPanel::TakeLoadedIcons() {
+    std::vector<LoadedIcon> loaded = iconWorker.Take();
+    const int size = IconEdge(host->dpi);
+    const tiles::TileLayout layout = CurrentTileLayout();
+    RECT client{};
+    if (host->window != nullptr) {
+        GetClientRect(host->window, &client);
+    }
+    for (LoadedIcon& result : loaded) {
+        if (result.size != size) {
+            continue; // fetched for a DPI the card has left
+        }
+        // The index is where the tile was when it was asked for; after a rebuild the path decides.
+        size_t index = result.index;
+        const auto waits = [&](size_t i) {
+            const ShortcutItem& item = items[i];
+            return item.path == result.path && item.iconSize != size && item.triedSize != size;
+        };
+        if (index >= items.size() || !waits(index)) {
+            index = 0;
+            while (index < items.size() && !waits(index)) {
+                ++index;
+            }
+            if (index == items.size()) {
+                continue;
+            }
+        }
+        ShortcutItem& item = items[index];
+        item.triedSize = size;
+        if (!result.icon) {
+            continue; // the generic icon stays, as it is drawn already
+        }
+        item.icon = std::move(result.icon);
+        item.iconSize = size;
+        RECT tile = tiles::TileRect(layout, static_cast<int>(index));
+        RECT shown{};
+        if (host->window != nullptr && IntersectRect(&shown, &tile, &client)) {
+            InvalidateRect(host->window, &shown, FALSE);
+        }
+    }
+    // Scrolled while icons were still coming: what is now in view comes next.
+    if (!items.empty() && iconWorker.Busy() && tiles::VisibleTiles(layout).first != iconOrderFirst) {
+        QueueMissingIcons();
     }
 }
 
@@ -129,6 +192,7 @@ void ShortcutPanel::ReloadShortcutIconsForDpi() {
     for (ShortcutItem& item : items) {
         item.icon.reset();
         item.iconSize = 0;
+        item.triedSize = 0;
     }
     PostMessageW(host->window, WM_APP_REFRESH_ICONS, 0, 0);
 }

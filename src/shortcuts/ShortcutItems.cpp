@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <unordered_map>
 
 bool PathExists(const std::wstring& path) {
     return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -25,6 +26,17 @@ void RemovePinnedPath(std::vector<std::wstring>& pinned, const std::wstring& pat
 
 void ShortcutPanel::RebuildShortcutItems() {
     // Tiles are rebuilt as a whole; icons come later from the posted refresh, so this stays cheap.
+    // The icons of paths still pinned move over to their new tiles, and so does the note that the
+    // shell had none: a drop or an unpin asks the shell only about the paths that are new.
+    ++generation;
+    std::unordered_multimap<std::wstring, ShortcutItem> former;
+    former.reserve(items.size());
+    for (ShortcutItem& item : items) {
+        if (item.iconSize != 0 || item.triedSize != 0) {
+            std::wstring key = item.path;
+            former.emplace(std::move(key), std::move(item));
+        }
+    }
     items.clear();
     items.reserve(host->record->pinnedPaths.size());
     for (const std::wstring& path : host->record->pinnedPaths) {
@@ -32,6 +44,14 @@ void ShortcutPanel::RebuildShortcutItems() {
         item.path = path;
         item.displayName = tiles::DisplayName(path);
         item.exists = PathExists(path);
+        const auto kept = item.exists ? former.find(path) : former.end();
+        if (kept != former.end()) {
+            // A path missing now starts without a bitmap, as it always did: the generic icon.
+            item.icon = std::move(kept->second.icon);
+            item.iconSize = kept->second.iconSize;
+            item.triedSize = kept->second.triedSize;
+            former.erase(kept);
+        }
         items.push_back(std::move(item));
     }
     const int count = static_cast<int>(items.size());

@@ -59,6 +59,44 @@ int MaxScrollOffset(const TileLayout& layout) {
     return std::max(content - layout.clientHeight, 0);
 }
 
+TileRange VisibleTiles(const TileLayout& layout) {
+    TileRange range;
+    const int top = ListTop(layout.dpi);
+    for (int i = 0; i < layout.count; ++i) {
+        const RECT r = TileRect(layout, i);
+        if (r.bottom < top || r.top > layout.clientHeight) {
+            if (range.last >= range.first) {
+                break; // past the band: rows only go down from here
+            }
+            continue;
+        }
+        if (range.last < range.first) {
+            range.first = i;
+        }
+        range.last = i;
+    }
+    return range;
+}
+
+std::vector<int> IconLoadOrder(const TileLayout& layout) {
+    std::vector<int> order;
+    order.reserve(static_cast<size_t>(std::max(layout.count, 0)));
+    TileRange band = VisibleTiles(layout);
+    if (band.last < band.first) {
+        band = TileRange{0, -1};
+    }
+    for (int i = band.first; i <= band.last; ++i) {
+        order.push_back(i);
+    }
+    for (int i = band.last + 1; i < layout.count; ++i) {
+        order.push_back(i);
+    }
+    for (int i = band.first - 1; i >= 0; --i) {
+        order.push_back(i);
+    }
+    return order;
+}
+
 int ClampScrollOffset(const TileLayout& layout, int value) {
     return std::clamp(value, 0, MaxScrollOffset(layout));
 }

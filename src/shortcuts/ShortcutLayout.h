@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tiles {
 
@@ -32,6 +33,17 @@ int ClampScrollOffset(const TileLayout& layout, int value);
 int HitTestTile(const TileLayout& layout, int x, int y);
 // The offset that brings the tile into view (unclamped); the current offset when it is visible.
 int OffsetShowingTile(const TileLayout& layout, int index);
+
+// The tiles the painter draws (the same test as the paint's): first and last index, or an empty
+// range (last < first) when none is in view.
+struct TileRange {
+    int first = 0;
+    int last = -1;
+};
+TileRange VisibleTiles(const TileLayout& layout);
+// Every index in the order its icon is fetched: the visible tiles, then those below them and then
+// those above them, each nearest first, so that what the user scrolls to next comes next.
+std::vector<int> IconLoadOrder(const TileLayout& layout);
 
 // The floating scroll strip along the right edge, in pixels of content.
 ScrollGeometry StripGeometry(const TileLayout& layout);

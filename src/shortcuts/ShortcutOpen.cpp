@@ -58,6 +58,7 @@ void ShortcutPanel::OpenShortcut(int index) {
     }
     if (!item.exists) {
         item.exists = true;
+        item.triedSize = 0; // found again: worth asking the shell once more
         InvalidateRect(host->window, nullptr, FALSE);
         PostMessageW(host->window, WM_APP_REFRESH_ICONS, 0, 0);
     }

@@ -104,7 +104,11 @@ bool ShortcutPanel::OwnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& res
         result = 0;
         return true;
     case WM_APP_REFRESH_ICONS:
-        RefreshShortcutIcons();
+        if (wParam == kIconsLoaded) {
+            TakeLoadedIcons();
+        } else {
+            RefreshShortcutIcons();
+        }
         result = 0;
         return true;
     default:

@@ -5,6 +5,7 @@
 #include "draw/Drawing.h"
 #include "draw/Handles.h"
 #include "shortcuts/FallbackIcons.h"
+#include "shortcuts/IconWorker.h"
 #include "shortcuts/ShortcutIcons.h"
 #include "shortcuts/ShortcutItem.h"
 #include "shortcuts/ShortcutLayout.h"
@@ -17,9 +18,6 @@
 
 // Posted to the card when tiles need their icons (after a rebuild, a DPI change, an item found again).
 constexpr UINT WM_APP_REFRESH_ICONS = WM_APP + 2;
-
-// Fetches the icon of a path at size x size (LoadShellIcon; a test may pass its own).
-using IconLoader = BitmapHandle (*)(const std::wstring& path, int size);
 
 struct ShortcutPanel {
     PanelHost* host = nullptr;
@@ -37,6 +35,11 @@ struct ShortcutPanel {
     int wheelRemainder = 0;
     // The generic icons drawn for tiles without a bitmap, one per type, kept for the card's life.
     FallbackIcons fallbackIcons;
+    // Fetches the icons off the UI thread (ShortcutIcons.cpp hands it the tiles that lack one).
+    IconWorker iconWorker;
+    IconLoader iconLoader = LoadShellIcon; // what the worker calls for each icon
+    // The first tile in view when the waiting fetches were ordered: a scroll reorders them.
+    int iconOrderFirst = -1;
 
     // The card's calls (card/PanelHost.h).
     void CreateContent();
@@ -58,7 +61,7 @@ struct ShortcutPanel {
     void RememberFocus(HWND) {}
     void TakeFocus(PanelFocus reason);
     void FlushBeforeSave() {}
-    void Discard() {}
+    void Discard() { iconWorker.Cancel(); }
     void WillShow();
     bool OwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
@@ -84,9 +87,13 @@ struct ShortcutPanel {
     // Input (ShortcutInput.cpp), icons (ShortcutIcons.cpp), painting (ShortcutPaint.cpp), drops
     // (ShortcutDrop.cpp), opening and the item menu (ShortcutOpen.cpp).
     void ClickShortcutTile(int x, int y, bool open);
-    // Loads the icons the tiles lack at the card's DPI. Safe against a rebuild of the tiles by a
-    // message that a shell call lets through: it then starts over on the new tiles.
-    void RefreshShortcutIcons(IconLoader load = LoadShellIcon);
+    // WM_APP_REFRESH_ICONS: drops icons of another DPI and has the worker fetch, visible tiles
+    // first, every icon an existing tile lacks and was not yet asked for at the card's DPI.
+    void RefreshShortcutIcons();
+    // WM_APP_REFRESH_ICONS with kIconsLoaded: gives the finished icons to their tiles (by path,
+    // so a rebuild meanwhile loses none and mixes none up) and follows a scroll with the order.
+    void TakeLoadedIcons();
+    void QueueMissingIcons();
     void ReloadShortcutIconsForDpi();
     void PaintShortcutList(HDC hdc);
     void HandleDroppedFiles(HDROP drop);

@@ -11,8 +11,11 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwctype>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,23 @@ class ShortcutCard : public ::testing::Test {
     }
 
     ShortcutPanel& Tiles() { return std::get<ShortcutPanel>(card_.panel); }
+
+    // Runs the card's messages until the icon worker has nothing left and its icons are taken.
+    bool PumpUntilIconsSettle() {
+        const ULONGLONG deadline = GetTickCount64() + 20000;
+        while (GetTickCount64() < deadline) {
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                DispatchMessageW(&msg);
+            }
+            if (!Tiles().iconWorker.Busy() &&
+                !PeekMessageW(&msg, card_.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE)) {
+                return true;
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return false;
+    }
 
     Folder folder_;
     CardRecord record_;
@@ -274,6 +294,7 @@ TEST_F(ShortcutCard, RefreshLoadsShellIconsForFilesAndFolders) {
         GTEST_SKIP() << "this system's shell image factory gives no " << size << " px icons (Wine: 1 x 1)";
     }
     Tiles().RefreshShortcutIcons();
+    ASSERT_TRUE(PumpUntilIconsSettle());
     for (const ShortcutItem& item : Tiles().items) {
         ASSERT_TRUE(item.icon);
         EXPECT_EQ(item.iconSize, size);
@@ -352,4 +373,229 @@ TEST_F(ShortcutCard, ScrollStripPagesAndDragsThroughTheCardsMouseHandling) {
     EXPECT_EQ(Tiles().scrollOffset, Tiles().MaxScrollOffset()); // no longer dragging
     EXPECT_TRUE(Tiles().scrollbarHover);
     EXPECT_EQ(Tiles().hoverIndex, -1);
+}
+
+namespace {
+// A stand-in for the shell on the worker thread: it notes every path it is asked for and makes a
+// plain icon for it; while `gate` is set, its first call waits there until the test opens it.
+struct FakeShell {
+    std::mutex lock;
+    std::vector<std::wstring> asked;
+    std::map<HBITMAP, std::wstring> made; // which path each icon was made for
+    std::vector<std::wstring> without;    // paths it has no icon for
+    KernelHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    KernelHandle open{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    bool gate = false;
+};
+FakeShell* gShell = nullptr;
+
+BitmapHandle FakeLoad(const std::wstring& path, int size) {
+    bool wait = false;
+    {
+        const std::lock_guard<std::mutex> guard(gShell->lock);
+        gShell->asked.push_back(path);
+        wait = gShell->gate && gShell->asked.size() == 1;
+        if (std::find(gShell->without.begin(), gShell->without.end(), path) != gShell->without.end()) {
+            return {};
+        }
+    }
+    if (wait) {
+        SetEvent(gShell->entered.get());
+        WaitForSingleObject(gShell->open.get(), 20000);
+    }
+    BitmapHandle icon = PlainIcon(size);
+    const std::lock_guard<std::mutex> guard(gShell->lock);
+    gShell->made[icon.get()] = path;
+    return icon;
+}
+
+class ShortcutIconLoading : public ShortcutCard {
+  protected:
+    void SetUp() override { gShell = &shell_; }
+    void TearDown() override {
+        SetEvent(shell_.open.get());
+        ShortcutCard::TearDown();
+        // The worker may still hold the fake; it returns at once now that the gate is open.
+        WaitForIdleShell();
+        gShell = nullptr;
+    }
+    // Opens the card with the fake shell in place of the real one; the refresh of the creation
+    // stays queued, as it would in the program, until the test pumps.
+    void OpenWithFakeShell(std::vector<std::wstring> pins) {
+        Open(std::move(pins));
+        Tiles().iconLoader = FakeLoad;
+    }
+    void WaitForIdleShell() {
+        // Nothing to observe but the thread's own end: a fresh call to the fake would show it.
+        const ULONGLONG deadline = GetTickCount64() + 5000;
+        while (GetTickCount64() < deadline && Tiles().iconWorker.Busy()) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+    }
+    std::vector<std::wstring> Asked() {
+        const std::lock_guard<std::mutex> guard(shell_.lock);
+        return shell_.asked;
+    }
+    std::wstring MadeFor(HBITMAP icon) {
+        const std::lock_guard<std::mutex> guard(shell_.lock);
+        const auto found = shell_.made.find(icon);
+        return found == shell_.made.end() ? std::wstring() : found->second;
+    }
+
+    FakeShell shell_;
+};
+
+int Edge(const CardWindow& card) {
+    return MulDiv(48, static_cast<int>(card.dpi), 96);
+}
+} // namespace
+
+TEST_F(ShortcutIconLoading, IconsComeFromTheWorkerWhileTheCardKeepsAnsweringMessages) {
+    const std::wstring a = folder_.File(L"a.txt");
+    const std::wstring b = folder_.File(L"b.txt");
+    shell_.gate = true;
+    OpenWithFakeShell({a, b});
+    ASSERT_TRUE(RefreshPosted());
+    Tiles().RefreshShortcutIcons();
+    ASSERT_EQ(WaitForSingleObject(shell_.entered.get(), 10000), WAIT_OBJECT_0);
+    // The shell is stuck in its first call, and the card has already returned to its messages.
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(card_.window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &answer), 0);
+    EXPECT_FALSE(Tiles().items[0].icon);
+    SetEvent(shell_.open.get());
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    for (const ShortcutItem& item : Tiles().items) {
+        ASSERT_TRUE(item.icon);
+        EXPECT_EQ(MadeFor(item.icon.get()), item.path);
+        EXPECT_EQ(item.iconSize, Edge(card_));
+    }
+}
+
+TEST_F(ShortcutIconLoading, ARebuildKeepsTheIconsOfPathsStillPinnedAndAsksOnlyForNewOnes) {
+    const std::wstring a = folder_.File(L"a.txt");
+    const std::wstring b = folder_.File(L"b.txt");
+    const std::wstring c = folder_.File(L"c.txt");
+    const std::wstring gone = folder_.File(L"gone.txt");
+    shell_.without = {b}; // the shell has no icon for b: it is not asked again either
+    OpenWithFakeShell({a, b, gone});
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    const HBITMAP iconA = Tiles().items[0].icon.get();
+    ASSERT_NE(iconA, nullptr);
+    ASSERT_FALSE(Tiles().items[1].icon);
+    ASSERT_TRUE(Tiles().items[2].icon);
+    EXPECT_EQ(Asked(), (std::vector<std::wstring>{a, b, gone}));
+
+    // A file that went away starts without a bitmap at the rebuild, as before: the generic icon.
+    DeleteFileW(gone.c_str());
+    Tiles().HandleDroppedFiles(MakeDrop({c}));
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    EXPECT_EQ(Asked(), (std::vector<std::wstring>{a, b, gone, c}));
+    ASSERT_EQ(Paths(Tiles()), (std::vector<std::wstring>{a, b, gone, c}));
+    EXPECT_EQ(Tiles().items[0].icon.get(), iconA);
+    EXPECT_FALSE(Tiles().items[1].icon);
+    EXPECT_FALSE(Tiles().items[2].icon);
+    EXPECT_EQ(MadeFor(Tiles().items[3].icon.get()), c);
+
+    // Unpinning moves the tiles; each keeps its own icon.
+    Tiles().UnpinShortcut(0);
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    EXPECT_EQ(Asked().size(), 4u);
+    EXPECT_EQ(MadeFor(Tiles().items[2].icon.get()), c);
+}
+
+TEST_F(ShortcutIconLoading, IconsFetchedDuringARebuildGoToTheTilesOfTheirPaths) {
+    const std::wstring a = folder_.File(L"a.txt");
+    const std::wstring b = folder_.File(L"b.txt");
+    const std::wstring c = folder_.File(L"c.txt");
+    const std::wstring d = folder_.File(L"d.txt");
+    shell_.gate = true;
+    OpenWithFakeShell({a, b, c});
+    ASSERT_TRUE(RefreshPosted());
+    Tiles().RefreshShortcutIcons();
+    ASSERT_EQ(WaitForSingleObject(shell_.entered.get(), 10000), WAIT_OBJECT_0);
+    // While the shell works on a, a is unpinned and d dropped: every tile moves.
+    Tiles().UnpinShortcut(0);
+    Tiles().HandleDroppedFiles(MakeDrop({d}));
+    record_.pinnedPaths.insert(record_.pinnedPaths.begin(), a);
+    Tiles().RebuildShortcutItems(); // a again, now first
+    SetEvent(shell_.open.get());
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    ASSERT_EQ(Paths(Tiles()), (std::vector<std::wstring>{a, b, c, d}));
+    for (const ShortcutItem& item : Tiles().items) {
+        ASSERT_TRUE(item.icon) << testing::PrintToString(item.path);
+        EXPECT_EQ(MadeFor(item.icon.get()), item.path) << "an icon of another tile";
+    }
+    std::vector<std::wstring> asked = Asked();
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(asked, (std::vector<std::wstring>{a, b, c, d})) << "a path asked twice";
+}
+
+TEST_F(ShortcutIconLoading, ACardDestroyedWhileTheShellRunsFreesTheIconThatComesBackLate) {
+    const std::wstring a = folder_.File(L"a.txt");
+    shell_.gate = true;
+    OpenWithFakeShell({a, folder_.File(L"b.txt")});
+    ASSERT_TRUE(RefreshPosted());
+    Tiles().RefreshShortcutIcons();
+    ASSERT_EQ(WaitForSingleObject(shell_.entered.get(), 10000), WAIT_OBJECT_0);
+    card_.DestroyCardWindow();
+    SetEvent(shell_.open.get());
+    // The late icon is deleted by the worker, and the rest is never asked for.
+    HBITMAP late = nullptr;
+    const ULONGLONG deadline = GetTickCount64() + 10000;
+    while (GetTickCount64() < deadline) {
+        {
+            const std::lock_guard<std::mutex> guard(shell_.lock);
+            late = shell_.made.empty() ? nullptr : shell_.made.begin()->first;
+        }
+        if (late != nullptr && GetObjectType(late) == 0) {
+            break;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    ASSERT_NE(late, nullptr);
+    EXPECT_EQ(GetObjectType(late), 0u) << "the late icon was not freed";
+    EXPECT_EQ(Asked(), (std::vector<std::wstring>{a}));
+}
+
+TEST_F(ShortcutIconLoading, ADpiChangeWhileTheShellRunsLoadsEveryIconAtTheNewEdge) {
+    const std::wstring a = folder_.File(L"a.txt");
+    const std::wstring b = folder_.File(L"b.txt");
+    shell_.gate = true;
+    OpenWithFakeShell({a, b});
+    ASSERT_TRUE(RefreshPosted());
+    Tiles().RefreshShortcutIcons();
+    ASSERT_EQ(WaitForSingleObject(shell_.entered.get(), 10000), WAIT_OBJECT_0);
+    card_.dpi = 144; // what the card takes from WM_DPICHANGED before it tells the panel
+    Tiles().DpiChanged();
+    SetEvent(shell_.open.get());
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    for (const ShortcutItem& item : Tiles().items) {
+        ASSERT_TRUE(item.icon);
+        EXPECT_EQ(item.iconSize, 72);
+        BITMAP info{};
+        ASSERT_NE(GetObjectW(item.icon.get(), sizeof(info), &info), 0);
+        EXPECT_EQ(info.bmWidth, 72);
+    }
+}
+
+TEST_F(ShortcutIconLoading, TilesInViewAreAskedForFirst) {
+    std::vector<std::wstring> pins;
+    for (int i = 0; i < 60; ++i) {
+        pins.push_back(folder_.File(L"item" + std::to_wstring(i) + L".txt"));
+    }
+    OpenWithFakeShell(pins);
+    SetWindowPos(card_.window, nullptr, 0, 0, 520, 300, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOMOVE);
+    Tiles().SetScrollOffset(Tiles().MaxScrollOffset() / 2);
+    const tiles::TileLayout layout = Tiles().CurrentTileLayout();
+    const tiles::TileRange band = tiles::VisibleTiles(layout);
+    ASSERT_GT(band.first, 0);
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    std::vector<std::wstring> expected;
+    for (const int i : tiles::IconLoadOrder(layout)) {
+        expected.push_back(pins[static_cast<size_t>(i)]);
+    }
+    EXPECT_EQ(Asked(), expected);
+    for (const ShortcutItem& item : Tiles().items) {
+        EXPECT_EQ(MadeFor(item.icon.get()), item.path);
+    }
 }

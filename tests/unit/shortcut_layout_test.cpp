@@ -220,3 +220,52 @@ TEST(ShortcutKeyboard, ArrowsClampWithoutWrapping) {
             << c.key << " from " << c.selected;
     }
 }
+
+namespace {
+std::vector<int> Range(int from, int to, int step = 1) {
+    std::vector<int> out;
+    for (int i = from; step > 0 ? i <= to : i >= to; i += step) {
+        out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const std::vector<int>& p : parts) {
+        out.insert(out.end(), p.begin(), p.end());
+    }
+    return out;
+}
+} // namespace
+
+TEST(ShortcutIconOrder, VisibleTilesFirstThenBelowThenAboveNearestFirst) {
+    // Five columns, rows every 100 pixels from y = 42 - offset, 94 high; the list shows y 40..300.
+    const struct {
+        int count;
+        int clientHeight;
+        int offset;
+        int first;
+        int last;
+        std::vector<int> order;
+    } cases[] = {
+        {23, 300, 0, 0, 14, Range(0, 22)},
+        {23, 300, 100, 5, 19, Join({Range(5, 19), Range(20, 22), Range(4, 0, -1)})},
+        {23, 300, 150, 5, 22, Join({Range(5, 22), Range(4, 0, -1)})},
+        {23, 300, 250, 10, 22, Join({Range(10, 22), Range(9, 0, -1)})},
+        {23, 40, 0, 0, -1, Range(0, 22)}, // nothing in view: plain order
+        {0, 300, 0, 0, -1, {}},
+    };
+    for (const auto& c : cases) {
+        TileLayout layout;
+        layout.clientWidth = 520;
+        layout.clientHeight = c.clientHeight;
+        layout.labelLineHeight = 15;
+        layout.count = c.count;
+        layout.scrollOffset = c.offset;
+        const TileRange band = VisibleTiles(layout);
+        EXPECT_EQ(band.first, c.first) << "offset " << c.offset;
+        EXPECT_EQ(band.last, c.last) << "offset " << c.offset;
+        EXPECT_EQ(IconLoadOrder(layout), c.order) << "offset " << c.offset;
+    }
+}
