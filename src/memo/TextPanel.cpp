@@ -7,6 +7,7 @@
 #include "memo/LineListView.h"
 #include "memo/MemoLayout.h"
 #include "settings/Settings.h"
+#include "settings/SizeLimits.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -81,7 +82,8 @@ void TextPanel::CreateContent() {
     if (memoEdit != nullptr) {
         SendMessageW(memoEdit, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
         SendMessageW(memoEdit, EM_SETUNDOLIMIT, 200, 0);
-        SendMessageW(memoEdit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+        SendMessageW(memoEdit, EM_EXLIMITTEXT, 0,
+                     static_cast<LPARAM>(MemoTextLimit(host->record->textContent.size())));
         SendMessageW(memoEdit, EM_SETTARGETDEVICE, 0, 0);
         SendMessageW(memoEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         SetWindowSubclass(memoEdit, MemoSubclass, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(this));

@@ -144,5 +144,9 @@ void SaveSettings() {
     if (location.settingsPath.empty() || location.savingBlocked) {
         return;
     }
-    WriteFileReplacing(location.settingsPath, BuildSettingsText(Settings()));
+    const std::string text = BuildSettingsText(Settings());
+    if (!FitsSettingsFile(text.size())) {
+        return;
+    }
+    WriteFileReplacing(location.settingsPath, text);
 }

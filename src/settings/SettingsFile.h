@@ -1,13 +1,12 @@
 #pragma once
 // The file operations behind loading and saving, each on paths given by the caller,
 // so they are exercised on temporary folders without a running program.
+#include "settings/SizeLimits.h"
+
 #include <windows.h>
 
 #include <string>
 #include <string_view>
-
-// Anything larger is not a settings file this program wrote; it is kept aside, never parsed.
-constexpr ULONGLONG kMaxSettingsFileSize = 256ull * 1024 * 1024;
 
 // Blocked: the file exists but could not be opened or read, most often because another program holds
 // it without sharing. That says nothing about its content, so such a file is never treated as damaged.
