@@ -138,15 +138,26 @@ void LoadSettings() {
     }
 }
 
-void SaveSettings() {
+namespace {
+WriteOutcome WriteSettings(ReplaceWait wait) {
     CancelScheduledSave();
     const SettingsLocation& location = Location();
     if (location.settingsPath.empty() || location.savingBlocked) {
-        return;
+        return WriteOutcome::Failed;
     }
     const std::string text = BuildSettingsText(Settings());
+    // A text the reader would refuse must not replace the file it can still read.
     if (!FitsSettingsFile(text.size())) {
-        return;
+        return WriteOutcome::Failed;
     }
-    WriteFileReplacing(location.settingsPath, text);
+    return ReplaceFileWith(location.settingsPath, text, wait);
+}
+} // namespace
+
+void SaveSettings() {
+    WriteSettings(ReplaceWait::Briefly);
+}
+
+bool SaveSettingsWithoutWaiting() {
+    return WriteSettings(ReplaceWait::Never) != WriteOutcome::Busy;
 }

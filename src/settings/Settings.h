@@ -12,6 +12,9 @@ const std::wstring& SettingsPath();
 void LoadSettings();
 // Writes Settings() at once and cancels a pending deferred save.
 void SaveSettings();
+// The deferred save: writes at once but never waits for a file that another program holds. False
+// when such a hold kept the change out and it is worth trying again later.
+bool SaveSettingsWithoutWaiting();
 // Pushes one write of the whole document to 400 ms after the latest change.
 void ScheduleSave();
 // Forgets the pending deferred save, if any (SaveSettings begins with it).

@@ -17,9 +17,43 @@ bool IsExistsError(DWORD error) {
 constexpr int kMaxSetAsideAttempts = 1000;
 constexpr int kReplaceAttempts = 20;
 constexpr DWORD kReplaceRetryMs = 50;
+// Further temporary names, used when path + ".tmp" cannot be created (a folder of that name, or a
+// file another program holds).
+constexpr int kSpareTemporaryNames = 8;
 
-bool IsTransientReplaceError(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+std::wstring TemporaryName(const std::wstring& path, int spare) {
+    return spare == 0 ? path + L".tmp" : path + L"." + std::to_wstring(spare) + L".tmp";
+}
+
+KernelHandle CreateTemporary(const std::wstring& temporary) {
+    return KernelHandle(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The first temporary name that can be created, with its open file; empty when none can.
+std::wstring OpenTemporary(const std::wstring& path, KernelHandle& file) {
+    const std::wstring usual = TemporaryName(path, 0);
+    file = CreateTemporary(usual);
+    if (file) {
+        return usual;
+    }
+    // An empty folder under the usual name is only in the way; one with content is left alone.
+    const DWORD attributes = GetFileAttributesW(usual.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+        RemoveDirectoryW(usual.c_str())) {
+        file = CreateTemporary(usual);
+        if (file) {
+            return usual;
+        }
+    }
+    for (int spare = 1; spare <= kSpareTemporaryNames; ++spare) {
+        const std::wstring name = TemporaryName(path, spare);
+        file = CreateTemporary(name);
+        if (file) {
+            return name;
+        }
+    }
+    return {};
 }
 } // namespace
 
@@ -107,12 +141,21 @@ std::wstring SetAsideUnreadable(const std::wstring& path, const std::wstring& di
     return {};
 }
 
-bool WriteFileReplacing(const std::wstring& path, std::string_view text) {
-    const std::wstring temporary = path + L".tmp";
-    KernelHandle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return false;
+bool IsRetriableReplaceError(DWORD error, DWORD targetAttributes) {
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
+        return true;
+    }
+    // Windows also answers "access denied" while another program holds the target open with delete
+    // sharing; that passes. A read-only file or a folder in the way stays denied for good.
+    return error == ERROR_ACCESS_DENIED && targetAttributes != INVALID_FILE_ATTRIBUTES &&
+           (targetAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+WriteOutcome ReplaceFileWith(const std::wstring& path, std::string_view text, ReplaceWait wait) {
+    KernelHandle file;
+    const std::wstring temporary = OpenTemporary(path, file);
+    if (temporary.empty()) {
+        return WriteOutcome::Failed;
     }
     DWORD written = 0;
     const bool complete =
@@ -124,19 +167,30 @@ bool WriteFileReplacing(const std::wstring& path, std::string_view text) {
     file.reset();
     if (!durable) {
         DeleteFileW(temporary.c_str());
-        return false;
+        return WriteOutcome::Failed;
     }
     // Indexers, backup tools, virus scanners and editors open settings.json for a moment without
-    // sharing its deletion, and the replace fails while they hold it. The exit save has no second
-    // chance, so such a failure is retried for about a second before the change is given up.
+    // sharing its deletion, and the replace fails while they hold it. A save without a second chance
+    // (the exit) retries for about a second; the others report it and try again later.
+    const int attempts = wait == ReplaceWait::Briefly ? kReplaceAttempts : 1;
     for (int attempt = 1;; ++attempt) {
         if (MoveFileExW(temporary.c_str(), path.c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
+            return WriteOutcome::Written;
         }
-        if (attempt == kReplaceAttempts || !IsTransientReplaceError(GetLastError())) {
-            return false;
+        const DWORD error = GetLastError();
+        const bool retriable = IsRetriableReplaceError(error, GetFileAttributesW(path.c_str()));
+        if (!retriable || attempt >= attempts) {
+            // A spare name would be left behind for good: the next save starts from the usual one.
+            if (temporary != TemporaryName(path, 0)) {
+                DeleteFileW(temporary.c_str());
+            }
+            return retriable ? WriteOutcome::Busy : WriteOutcome::Failed;
         }
         Sleep(kReplaceRetryMs);
     }
+}
+
+bool WriteFileReplacing(const std::wstring& path, std::string_view text) {
+    return ReplaceFileWith(path, text, ReplaceWait::Briefly) == WriteOutcome::Written;
 }

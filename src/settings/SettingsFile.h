@@ -37,6 +37,21 @@ std::wstring UnreadableFileName(const SYSTEMTIME& utc, int attempt);
 std::wstring SetAsideUnreadable(const std::wstring& path, const std::wstring& directory,
                                 const SYSTEMTIME& utc);
 
-// Writes path + ".tmp" in full, flushes it to the disk and moves it over path. A temporary
-// file that cannot be written in full is deleted and path stays as it was; false then.
+// Whether a failed replace of the target may pass: true for sharing and lock violations, and for
+// "access denied" unless the target is read-only or a folder, which stays so.
+bool IsRetriableReplaceError(DWORD error, DWORD targetAttributes);
+
+enum class ReplaceWait {
+    Briefly, // a replace that another program blocks is retried for about a second
+    Never    // one attempt; Busy tells the caller to try again later
+};
+enum class WriteOutcome { Written, Busy, Failed };
+
+// Writes path + ".tmp" in full, flushes it to the disk and moves it over path. When that name
+// cannot be created (a folder there, a file held by another program) an empty folder of the name
+// is removed, or path + ".1.tmp" and so on serve instead. A temporary file that cannot be written
+// in full is deleted and path stays as it was. Busy when only another program's hold on path kept
+// the replace from succeeding; the usual temporary file then stays for the next try.
+WriteOutcome ReplaceFileWith(const std::wstring& path, std::string_view text, ReplaceWait wait);
+// ReplaceFileWith, waiting briefly; true when written.
 bool WriteFileReplacing(const std::wstring& path, std::string_view text);

@@ -342,17 +342,23 @@ TEST(SettingsFile, OversizedFileIsKeptAsideUnread) {
     EXPECT_EQ(atLoad, DefaultCardAtLoad(FirstWindowId(atLoad)));
 }
 
-TEST(SettingsFile, TemporaryPathThatIsAFolderLeavesTheFileUnchanged) {
+TEST(SettingsFile, TemporaryPathThatIsAFolderStillLetsChangesLand) {
     TempDir temp;
     ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), kTwoCards));
-    ASSERT_TRUE(CreateDirectoryW(temp.File(L"settings.json.tmp").c_str(), nullptr));
+    // A folder with something in it: it is not the program's to remove.
+    const std::wstring folder = temp.File(L"settings.json.tmp");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\keep.txt", "kept"));
     Sorvin sorvin(temp.path());
     ASSERT_TRUE(sorvin.Start(L"", 2));
     SetWindowPos(sorvin.Cards().front(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     ASSERT_TRUE(sorvin.Exit());
-    EXPECT_EQ(ReadText(temp.File(L"settings.json")), kTwoCards);
-    EXPECT_EQ(GetFileAttributesW(temp.File(L"settings.json.tmp").c_str()) & FILE_ATTRIBUTE_DIRECTORY,
-              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    const std::string saved = ReadText(temp.File(L"settings.json"));
+    EXPECT_NE(saved.find("\"left\": 30,"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"top\": 40,"), std::string::npos) << saved;
+    EXPECT_EQ(ReadText(folder + L"\\keep.txt"), "kept");
+    EXPECT_EQ(FileNames(temp.path()), (std::vector<std::wstring>{L"settings.json", L"settings.json.tmp",
+                                                                 L"settings.wpf-backup.json"}));
 }
 
 TEST(SettingsFile, TestInstanceNeverImportsFromTheOlderLocation) {

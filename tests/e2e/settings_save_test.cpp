@@ -1,5 +1,6 @@
 // When settings.json is written: once after a burst of changes, once at an exit that
 // follows a change, and never as a file that fails to read back, even when killed.
+#include "draw/Handles.h"
 #include "e2e.h"
 #include "json/Json.h"
 #include "settings_e2e.h"
@@ -133,6 +134,28 @@ TEST(SettingsSave, ExitWithinTheDelayWritesOnce) {
     }
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(ReadFileBytes(path).value_or(""), MoverAt(333, 222));
+}
+
+TEST(SettingsSave, DeferredSaveHeldUpByAnotherProgramLandsOnceItLetsGo) {
+    TempDir temp;
+    const std::wstring path = temp.File(L"settings.json");
+    ASSERT_TRUE(WriteFileBytes(path, kOneCard));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    // Read without sharing its deletion, as indexers and editors do: no replace succeeds meanwhile.
+    KernelHandle reader(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reader);
+    MoveCard(sorvin.Cards().front(), 240, 120);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(temp.File(L"settings.json.tmp")); }));
+    // The reader keeps the file well past any retry a save could make while the window waits.
+    PumpMessagesFor(2500ms);
+    EXPECT_EQ(ReadFileBytes(path).value_or(""), kOneCard);
+    reader.reset();
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(path).value_or("") == MoverAt(240, 120); }, 20s))
+        << "the change never reached the file after the reader let go";
+    EXPECT_EQ(FileNames(temp.path()),
+              (std::vector<std::wstring>{L"settings.json", L"settings.wpf-backup.json"}));
 }
 
 TEST(SettingsSave, KillingTheProcessNeverLeavesAnUnreadableFile) {

@@ -184,12 +184,80 @@ TEST(SettingsFile, WriteReplacesTheFileAndLeavesNoTemporary) {
     EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"settings.json"});
 }
 
-TEST(SettingsFile, WriteThatCannotCreateTheTemporaryKeepsTheFile) {
+TEST(SettingsFile, WriteGoesAroundATemporaryNameThatIsAFolder) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    const std::wstring usual = folder.File(L"settings.json.tmp");
+    Write(settings, "previous");
+    // An empty folder is only in the way and goes.
+    ASSERT_TRUE(CreateDirectoryW(usual.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileReplacing(settings, "first"));
+    EXPECT_EQ(Read(settings), "first");
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"settings.json"});
+    // One with content stays, and the next free name carries the text.
+    ASSERT_TRUE(CreateDirectoryW(usual.c_str(), nullptr));
+    Write(usual + L"\\mine.txt", "mine");
+    ASSERT_TRUE(WriteFileReplacing(settings, "second"));
+    EXPECT_EQ(Read(settings), "second");
+    EXPECT_EQ(Read(usual + L"\\mine.txt"), "mine");
+    EXPECT_EQ(folder.Names(), (std::vector<std::wstring>{L"settings.json", L"settings.json.tmp"}));
+}
+
+TEST(SettingsFile, WriteThatCannotCreateAnyTemporaryKeepsTheFile) {
     Folder folder;
     const std::wstring settings = folder.File(L"settings.json");
     Write(settings, "previous");
-    ASSERT_TRUE(CreateDirectoryW(folder.File(L"settings.json.tmp").c_str(), nullptr));
+    std::vector<std::wstring> names{L"settings.json"};
+    for (const wchar_t* name : {L"settings.json.tmp", L"settings.json.1.tmp", L"settings.json.2.tmp",
+                                L"settings.json.3.tmp", L"settings.json.4.tmp", L"settings.json.5.tmp",
+                                L"settings.json.6.tmp", L"settings.json.7.tmp", L"settings.json.8.tmp"}) {
+        const std::wstring path = folder.File(name);
+        ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+        Write(path + L"\\x", "x");
+        names.push_back(name);
+    }
     EXPECT_FALSE(WriteFileReplacing(settings, "next"));
+    EXPECT_EQ(Read(settings), "previous");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder.Names(), names);
+}
+
+TEST(SettingsFile, OnlyErrorsThatPassAreWorthAnotherReplace) {
+    struct Case {
+        DWORD error;
+        DWORD attributes;
+        bool retriable;
+    };
+    const Case cases[] = {
+        {ERROR_SHARING_VIOLATION, FILE_ATTRIBUTE_NORMAL, true},
+        {ERROR_LOCK_VIOLATION, FILE_ATTRIBUTE_ARCHIVE, true},
+        // Held open with delete sharing: Windows denies the replace until the handle closes.
+        {ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_ARCHIVE, true},
+        {ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_READONLY, false},
+        {ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, false},
+        {ERROR_ACCESS_DENIED, FILE_ATTRIBUTE_DIRECTORY, false},
+        {ERROR_ACCESS_DENIED, INVALID_FILE_ATTRIBUTES, false},
+        {ERROR_PATH_NOT_FOUND, FILE_ATTRIBUTE_NORMAL, false},
+        {ERROR_DISK_FULL, FILE_ATTRIBUTE_NORMAL, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsRetriableReplaceError(c.error, c.attributes), c.retriable)
+            << "error " << c.error << ", attributes " << c.attributes;
+    }
+}
+
+TEST(SettingsFile, ReplaceOfAReadOnlySettingsFileFailsForGood) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    Write(settings, "previous");
+    ASSERT_TRUE(SetFileAttributesW(settings.c_str(), FILE_ATTRIBUTE_READONLY));
+    // Whatever this platform answers for a read-only target, it is not taken for a passing hold.
+    const WriteOutcome outcome = ReplaceFileWith(settings, "next", ReplaceWait::Never);
+    SetFileAttributesW(settings.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (outcome == WriteOutcome::Written) {
+        GTEST_SKIP() << "this platform replaces a read-only file (Wine does; Windows denies it)";
+    }
+    EXPECT_EQ(outcome, WriteOutcome::Failed);
     EXPECT_EQ(Read(settings), "previous");
 }
 
@@ -225,4 +293,18 @@ TEST(SettingsFile, WriteWaitsForAReaderThatLetsGoAndGivesUpOnOneThatDoesNot) {
     EXPECT_FALSE(WriteFileReplacing(settings, "later"));
     stubborn.reset();
     EXPECT_EQ(Read(settings), "next");
+}
+
+TEST(SettingsFile, WriteWithoutWaitingReportsAHeldFileAsBusyAndLandsOnceItIsFree) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    Write(settings, "previous");
+    KernelHandle reader = HoldWithoutDeleteSharing(settings);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(ReplaceFileWith(settings, "next", ReplaceWait::Never), WriteOutcome::Busy);
+    EXPECT_EQ(Read(settings), "previous");
+    reader.reset();
+    EXPECT_EQ(ReplaceFileWith(settings, "next", ReplaceWait::Never), WriteOutcome::Written);
+    EXPECT_EQ(Read(settings), "next");
+    EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"settings.json"});
 }
