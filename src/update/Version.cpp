@@ -1,5 +1,7 @@
 #include "update/Version.h"
 
+#include "SorvinVersion.h"
+
 #include <cwctype>
 
 namespace {
@@ -15,7 +17,7 @@ bool IsAsciiLetter(char c) {
 } // namespace
 
 std::wstring CurrentVersion() {
-    return L"1.0.0";
+    return SORVIN_VERSION_WIDE;
 }
 
 std::vector<std::int32_t> ParseVersion(std::wstring_view text) {
