@@ -2,6 +2,8 @@
 # Owns the virtual display and the Wine servers of one build folder.
 #   wine-session.sh start <build-dir> [dpi]   prepare the prefix for dpi (96 by default), start Xvfb and a
 #                                             persistent wineserver; safe to call again and concurrently
+#                                             (SORVIN_WINE_PREFIX=<name> picks a prefix of that name instead,
+#                                             for tests that write the prefix's registry and profile)
 #   wine-session.sh stop <build-dir>          end every wineserver and the Xvfb this folder started
 #   wine-session.sh env <build-dir> [dpi]     print the environment a Wine program of this folder needs
 set -eu
@@ -12,7 +14,9 @@ state="$build/wine-session"
 mkdir -p "$state"
 
 prefix_for() {
-    if [ "$1" = 96 ]; then echo "$build/wineprefix"; else echo "$build/wineprefix-$1"; fi
+    if [ -n "${SORVIN_WINE_PREFIX:-}" ]; then
+        echo "$build/wineprefix-${SORVIN_WINE_PREFIX}-$1"
+    elif [ "$1" = 96 ]; then echo "$build/wineprefix"; else echo "$build/wineprefix-$1"; fi
 }
 
 print_env() {
@@ -20,7 +24,8 @@ print_env() {
     prefix=$(prefix_for "$dpi")
     echo "export WINEPREFIX='$prefix'"
     echo "export WINEDEBUG=-all"
-    echo "export WINEDLLOVERRIDES='mscoree,mshtml='"
+    # No menu builder: a shortcut made in the prefix (the installer makes one) must not reach the host.
+    echo "export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'"
     echo "export DISPLAY=':$(cat "$state/display")'"
 }
 
@@ -86,7 +91,7 @@ start_server() {
 
 case "$cmd" in
 start)
-    export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml='
+    export WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
     exec 9>"$state/lock"
     flock 9
     start_display
