@@ -238,6 +238,16 @@ SectionEnd
 
 Function .onInstSuccess
     ${If} $Relaunch == 1
+        ; A start while an instance still holds the mutex would only hand its request to that one.
+        StrCpy $2 0
+        ${Do}
+            Call MutexHeld
+            ${If} $0 == 0
+                ${Break}
+            ${EndIf}
+            Sleep 100
+            IntOp $2 $2 + 1
+        ${LoopUntil} $2 >= ${EXIT_WAIT_STEPS}
         Exec '"$INSTDIR\sorvin.exe"'
     ${EndIf}
 FunctionEnd
