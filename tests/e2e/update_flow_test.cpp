@@ -427,4 +427,35 @@ TEST_F(UpdateFlow, CheckWhileThePromptIsOpenKeepsThePromptedInstaller) {
     EXPECT_EQ(_wcsnicmp(record.c_str(), expected.c_str(), expected.size()), 0)
         << testing::PrintToString(record);
 }
+TEST_F(UpdateFlow, LongNotesAreCutSoTheQuestionAndItsButtonsStayOnTheScreen) {
+    ASSERT_TRUE(sorvin().Start());
+    std::wstring notes;
+    for (int line = 1; line <= 20000; ++line) {
+        notes += L"l" + std::to_wstring(line) + L"\n";
+    }
+    PublishRelease(L"1.0.1", NotesFile(notes));
+    ASSERT_TRUE(TickUntilManifestRequests(1));
+    const HWND prompt = WaitForBox(sorvin());
+    ASSERT_NE(prompt, nullptr);
+    std::wstring shown;
+    for (int line = 1; line <= 20; ++line) {
+        shown += (line > 1 ? L"\n" : L"") + (L"l" + std::to_wstring(line));
+    }
+    EXPECT_EQ(DialogStaticText(prompt), L"Sorvin の新しいバージョン 1.0.1 があります（現在 1.0.0）。\n\n" +
+                                            shown + L"…\n" + kPromptTail);
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    auto onScreen = [&](HWND window) {
+        const RECT r = WindowRectOf(window);
+        return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
+               r.bottom <= screen.bottom;
+    };
+    EXPECT_TRUE(onScreen(prompt));
+    for (const int button : {IDYES, IDNO}) {
+        const HWND control = GetDlgItem(prompt, button);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(onScreen(control)) << button;
+    }
+    Answer(prompt, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+}
 } // namespace

@@ -277,4 +277,35 @@ TEST(UpdateTexts, PromptWithAndWithoutNotes) {
               L"更新を確認できませんでした。\nサーバーに接続できませんでした。");
     EXPECT_EQ(UpToDateText(L"1.0.0"), L"最新のバージョンです（1.0.0）。");
 }
+TEST(UpdateTexts, LongNotesAreCutToTwentyLinesAndAThousandCharacters) {
+    auto lines = [](size_t count, const std::wstring& line = L"x") {
+        std::wstring text;
+        for (size_t i = 0; i < count; ++i) {
+            text += (i > 0 ? L"\n" : L"") + line;
+        }
+        return text;
+    };
+    const std::wstring thousand(1000, L'あ');
+    const std::wstring pair = L"\xD83D\xDE00"; // one character in two UTF-16 units
+    const struct {
+        std::wstring notes;
+        std::wstring shown;
+    } cases[] = {
+        {L"", L""},
+        {lines(20), lines(20)},
+        {lines(20) + L"\n\n", lines(20) + L"\n\n"}, // only empty lines would be cut
+        {lines(21), lines(20) + L"…"},
+        {lines(20000), lines(20) + L"…"},
+        {lines(30, L"y\r"), lines(19, L"y\r") + L"\ny…"},
+        {thousand, thousand},
+        {thousand + L"い", thousand + L"…"},
+        {std::wstring(999, L'a') + pair, std::wstring(999, L'a') + L"…"},
+        {lines(3, std::wstring(600, L'z')), std::wstring(600, L'z') + L"\n" + std::wstring(399, L'z') + L"…"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PromptNotes(c.notes), c.shown) << c.notes.size();
+    }
+    EXPECT_EQ(UpdatePromptText(L"1.2.0", L"1.0.0", lines(25)),
+              UpdatePromptText(L"1.2.0", L"1.0.0", lines(20) + L"…"));
+}
 } // namespace
