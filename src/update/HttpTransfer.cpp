@@ -32,14 +32,45 @@ HINTERNET OpenSession(const std::wstring& agent) {
     return session;
 }
 
+// The end of a transfer's overall time. Every blocking call gets at most the time that is left.
+class Deadline {
+  public:
+    explicit Deadline(unsigned long limitMs) : end_(GetTickCount64() + limitMs) {}
+    bool Passed() const { return GetTickCount64() >= end_; }
+    // timeoutMs or the time left, whichever is shorter; never 0, which WinHTTP reads as no timeout.
+    int Bound(int timeoutMs) const {
+        const ULONGLONG now = GetTickCount64();
+        const ULONGLONG left = now >= end_ ? 1 : end_ - now;
+        return left < static_cast<ULONGLONG>(timeoutMs) ? static_cast<int>(left) : timeoutMs;
+    }
+    void SetReceiveTimeout(HINTERNET request) const {
+        DWORD timeout = static_cast<DWORD>(Bound(kReceiveTimeoutMs));
+        WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_TIMEOUT, &timeout, sizeof(timeout));
+    }
+
+  private:
+    ULONGLONG end_;
+};
+
 // The body in chunks; every chunk counts against the limit before it is stored.
 bool ReceiveBody(HINTERNET request, std::string* memoryTarget, HANDLE fileTarget, std::uint64_t maxBytes,
-                 std::wstring& errorText) {
+                 const Deadline& deadline, std::wstring& errorText) {
     std::vector<char> chunk(kChunkBytes);
     std::uint64_t total = 0;
     for (;;) {
+        if (deadline.Passed()) {
+            return Fail(errorText, L"ダウンロードが中断されました。");
+        }
+        deadline.SetReceiveTimeout(request);
+        // Waits for the next data only, so a body that trickles in still returns here between its
+        // pieces; a read of a whole chunk may wait for all of it.
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available)) {
+            return Fail(errorText, L"ダウンロードが中断されました。");
+        }
         DWORD received = 0;
-        if (!WinHttpReadData(request, chunk.data(), kChunkBytes, &received)) {
+        if (available > 0 && !WinHttpReadData(request, chunk.data(),
+                                              available < kChunkBytes ? available : kChunkBytes, &received)) {
             return Fail(errorText, L"ダウンロードが中断されました。");
         }
         if (received == 0) {
@@ -67,7 +98,8 @@ std::wstring UpdaterUserAgent() {
 }
 
 bool HttpGet(const std::wstring& url, std::string* memoryTarget, HANDLE fileTarget, std::uint64_t maxBytes,
-             std::wstring& errorText) {
+             unsigned long timeLimitMs, std::wstring& errorText) {
+    const Deadline deadline(timeLimitMs);
     wchar_t host[kHostChars] = {};
     wchar_t path[kPathChars] = {};
     wchar_t extra[kExtraChars] = {};
@@ -93,8 +125,8 @@ bool HttpGet(const std::wstring& url, std::string* memoryTarget, HANDLE fileTarg
     if (!session) {
         return Fail(errorText, L"通信を開始できませんでした。");
     }
-    WinHttpSetTimeouts(session.get(), kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs,
-                       kReceiveTimeoutMs);
+    WinHttpSetTimeouts(session.get(), deadline.Bound(kResolveTimeoutMs), deadline.Bound(kConnectTimeoutMs),
+                       deadline.Bound(kSendTimeoutMs), deadline.Bound(kReceiveTimeoutMs));
 
     const InternetHandle connection(WinHttpConnect(session.get(), host, parts.nPort, 0));
     if (!connection) {
@@ -106,10 +138,22 @@ bool HttpGet(const std::wstring& url, std::string* memoryTarget, HANDLE fileTarg
     if (!request) {
         return Fail(errorText, L"要求を作成できませんでした。");
     }
-    if (!WinHttpSendRequest(request.get(), L"Cache-Control: no-cache\r\n", static_cast<DWORD>(-1),
-                            WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !WinHttpReceiveResponse(request.get(), nullptr)) {
-        return Fail(errorText, L"サーバーに接続できませんでした。");
+    WinHttpSetTimeouts(request.get(), deadline.Bound(kResolveTimeoutMs), deadline.Bound(kConnectTimeoutMs),
+                       deadline.Bound(kSendTimeoutMs), deadline.Bound(kReceiveTimeoutMs));
+    bool answered = WinHttpSendRequest(request.get(), L"Cache-Control: no-cache\r\n", static_cast<DWORD>(-1),
+                                       WINHTTP_NO_REQUEST_DATA, 0, 0, 0) != FALSE;
+    if (answered) {
+        // The headers as a whole get the time that is left, not each read of them.
+        DWORD headersTimeout = static_cast<DWORD>(deadline.Bound(kReceiveTimeoutMs));
+        WinHttpSetOption(request.get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headersTimeout,
+                         sizeof(headersTimeout));
+        deadline.SetReceiveTimeout(request.get());
+        answered = WinHttpReceiveResponse(request.get(), nullptr) != FALSE;
+    }
+    if (!answered) {
+        // Out of time is an interrupted transfer, whichever call it ended.
+        return Fail(errorText, deadline.Passed() ? L"ダウンロードが中断されました。"
+                                                 : L"サーバーに接続できませんでした。");
     }
 
     DWORD status = 0;
@@ -122,5 +166,5 @@ bool HttpGet(const std::wstring& url, std::string* memoryTarget, HANDLE fileTarg
         errorText = L"サーバーの応答が不正です（HTTP " + std::to_wstring(status) + L"）。";
         return false;
     }
-    return ReceiveBody(request.get(), memoryTarget, fileTarget, maxBytes, errorText);
+    return ReceiveBody(request.get(), memoryTarget, fileTarget, maxBytes, deadline, errorText);
 }

@@ -6,6 +6,7 @@
 #include "settings/TextConvert.h"
 #include "update/FileDigest.h"
 #include "update/HttpTransfer.h"
+#include "update/UpdateSource.h"
 #include "update/Version.h"
 
 #include <windows.h>
@@ -131,7 +132,8 @@ bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& 
         return false;
     }
     std::wstring failure;
-    const bool received = HttpGet(Utf8ToWide(manifest.url), nullptr, file.get(), kInstallerMaxBytes, failure);
+    const bool received = HttpGet(Utf8ToWide(manifest.url), nullptr, file.get(), kInstallerMaxBytes,
+                                  TransferTimeLimit(kInstallerTimeLimitMs), failure);
     file.reset();
     if (received) {
         if (!FileHasDigest(partial, manifest.sha256)) {

@@ -32,7 +32,8 @@ bool ReadManifest(std::string_view body, UpdateManifest& manifest, std::wstring&
 
 bool LoadManifestFrom(const std::wstring& url, UpdateManifest& manifest, std::wstring& errorText) {
     std::string body;
-    if (!HttpGet(url, &body, nullptr, kManifestMaxBytes, errorText)) {
+    if (!HttpGet(url, &body, nullptr, kManifestMaxBytes, TransferTimeLimit(kManifestTimeLimitMs),
+                 errorText)) {
         return false;
     }
     return ReadManifest(body, manifest, errorText);

@@ -37,3 +37,25 @@ std::wstring UpdateSourceUrl() {
 bool IsUpdateSourceConfigured() {
     return !UpdateSourceUrl().empty();
 }
+
+unsigned long ChooseTimeLimit(bool testInstance, std::wstring_view overrideText, unsigned long builtIn) {
+    if (!testInstance || overrideText.empty() || overrideText.size() > 10) {
+        return builtIn;
+    }
+    unsigned long long value = 0;
+    for (const wchar_t c : overrideText) {
+        if (c < L'0' || c > L'9') {
+            return builtIn;
+        }
+        value = value * 10 + static_cast<unsigned long long>(c - L'0');
+    }
+    return value >= 1 && value <= builtIn ? static_cast<unsigned long>(value) : builtIn;
+}
+
+unsigned long TransferTimeLimit(unsigned long builtIn) {
+    const bool testInstance = IsTestInstance();
+    wchar_t buffer[16] = {};
+    const DWORD length =
+        testInstance ? GetEnvironmentVariableW(L"SORVIN_UPDATE_TIME_LIMIT_MS", buffer, 16) : 0;
+    return ChooseTimeLimit(testInstance, std::wstring_view(buffer, length < 16 ? length : 0), builtIn);
+}

@@ -458,4 +458,32 @@ TEST_F(UpdateFlow, LongNotesAreCutSoTheQuestionAndItsButtonsStayOnTheScreen) {
     Answer(prompt, IDNO);
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
 }
+TEST_F(UpdateFlow, TricklingManifestOrInstallerEndsAsInterruptedWithinTheTimeLimit) {
+    // The instance's transfers get 3 s each; the server sends a byte every half second.
+    sorvin().environment().set.emplace_back(L"SORVIN_UPDATE_TIME_LIMIT_MS", L"3000");
+    ASSERT_TRUE(sorvin().Start());
+    const std::wstring interrupted = L"更新を確認できませんでした。\nダウンロードが中断されました。";
+    const std::string slowManifest = "{\"version\": \"1.0.0\", \"notes\": \"" + std::string(100, 'n') + "\"}";
+    ASSERT_FALSE(server().Put(kManifestPath, slowManifest, 200, false, 0.5).empty());
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    // Far less than the minute the manifest would take.
+    HWND box = WaitForMessageBox(sorvin().Id(), interrupted, 20s);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+
+    PublishRelease(L"1.0.1");
+    const auto installer = ReadFileBytes(ExeDirectory() + L"\\update_installer.exe");
+    ASSERT_TRUE(installer.has_value());
+    ASSERT_FALSE(server().Put(kInstallerPath, *installer, 200, false, 0.5).empty());
+    // The updater is free again: this manual check runs and ends in time too.
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    box = WaitForMessageBox(sorvin().Id(), interrupted, 20s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(InstallerDownloads(), 1u);
+    EXPECT_TRUE(FileNames(dataDir() + L"\\update").empty());
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+    EXPECT_TRUE(sorvin().process().Running());
+}
 } // namespace

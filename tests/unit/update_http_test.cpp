@@ -2,7 +2,9 @@
 // server saw of the request.
 #include "TestServer.h"
 
+#include "draw/Handles.h"
 #include "update/HttpTransfer.h"
+#include "update/UpdateSource.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +27,7 @@ class UpdateHttp : public testing::Test {
     // Runs one transfer into memory with an error text that must be replaced on failure.
     bool Get(const std::wstring& url, std::string& body, std::uint64_t maxBytes, std::wstring& errorText) {
         errorText = L"(untouched)";
-        return HttpGet(url, &body, nullptr, maxBytes, errorText);
+        return HttpGet(url, &body, nullptr, maxBytes, kManifestTimeLimitMs, errorText);
     }
 
   private:
@@ -141,8 +143,8 @@ TEST_F(UpdateHttp, FileTargetGetsEveryChunkAndAFailedWriteIsReported) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         std::wstring errorText = L"(untouched)";
-        EXPECT_TRUE(
-            HttpGet(server().Url(L"/bytes/" + std::to_wstring(size)), nullptr, file, size, errorText));
+        EXPECT_TRUE(HttpGet(server().Url(L"/bytes/" + std::to_wstring(size)), nullptr, file, size,
+                            kManifestTimeLimitMs, errorText));
         EXPECT_EQ(errorText, L"(untouched)");
         LARGE_INTEGER written{};
         GetFileSizeEx(file, &written);
@@ -155,10 +157,78 @@ TEST_F(UpdateHttp, FileTargetGetsEveryChunkAndAFailedWriteIsReported) {
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         std::wstring errorText;
-        EXPECT_FALSE(HttpGet(server().Url(L"/bytes/1000"), nullptr, file, size, errorText));
+        EXPECT_FALSE(
+            HttpGet(server().Url(L"/bytes/1000"), nullptr, file, size, kManifestTimeLimitMs, errorText));
         EXPECT_EQ(errorText, L"ファイルを書き込めませんでした。");
         CloseHandle(file);
     }
     DeleteFileW(path.c_str());
+}
+
+// One transfer to memory or to a file under a time limit; false, with the text and the time it took.
+struct TimedResult {
+    bool received = false;
+    std::wstring errorText;
+    ULONGLONG elapsedMs = 0;
+};
+TimedResult GetWithin(const std::wstring& url, bool toFile, unsigned long limitMs) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"sorvin-http-slow-test.bin";
+    const KernelHandle file(toFile ? CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr)
+                                   : nullptr);
+    std::string body;
+    TimedResult result;
+    const ULONGLONG start = GetTickCount64();
+    result.received = HttpGet(url, toFile ? nullptr : &body, file.get(), 1000000, limitMs, result.errorText);
+    result.elapsedMs = GetTickCount64() - start;
+    DeleteFileW(path.c_str());
+    return result;
+}
+
+constexpr unsigned long kShortLimitMs = 3000;
+// The limit plus room for a busy machine.
+constexpr ULONGLONG kLatestEndMs = kShortLimitMs + 12000;
+
+TEST_F(UpdateHttp, TricklingBodyEndsAsInterruptedWhenItsTimeIsUp) {
+    // A byte every half second keeps every single read inside its own timeout: 100 s without a limit.
+    server().Put(L"/http/trickle", std::string(200, 't'), 200, false, 0.5);
+    for (const bool toFile : {false, true}) {
+        const TimedResult result = GetWithin(server().Url(L"/http/trickle"), toFile, kShortLimitMs);
+        EXPECT_FALSE(result.received) << toFile;
+        EXPECT_EQ(result.errorText, L"ダウンロードが中断されました。") << toFile;
+        EXPECT_LT(result.elapsedMs, kLatestEndMs) << toFile;
+        EXPECT_GE(result.elapsedMs + 100, kShortLimitMs) << toFile;
+    }
+}
+
+TEST_F(UpdateHttp, ServerThatNeverAnswersEndsAsInterruptedWhenItsTimeIsUp) {
+    if (test_server::RunningUnderWine()) {
+        // Seen with Wine 8.0: the call waits until the server closes the connection, whatever the
+        // receive and receive-response timeouts say.
+        GTEST_SKIP()
+            << "Wine's synchronous WinHttpReceiveResponse ignores every timeout while no header comes";
+    }
+    const TimedResult result = GetWithin(server().Url(L"/raw/silent"), false, kShortLimitMs);
+    EXPECT_FALSE(result.received);
+    EXPECT_EQ(result.errorText, L"ダウンロードが中断されました。");
+    EXPECT_LT(result.elapsedMs, kLatestEndMs);
+}
+
+TEST(UpdateTimeLimit, TestInstanceMayOnlyShortenTheLimit) {
+    const struct {
+        bool testInstance;
+        const wchar_t* text;
+        unsigned long expected;
+    } cases[] = {
+        {true, L"3000", 3000},   {true, L"1", 1},      {true, L"60000", 60000},
+        {true, L"60001", 60000}, {true, L"0", 60000},  {true, L"", 60000},
+        {true, L"3s", 60000},    {true, L"-5", 60000}, {true, L"99999999999", 60000},
+        {false, L"3000", 60000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChooseTimeLimit(c.testInstance, c.text, 60000), c.expected) << test_server::Narrow(c.text);
+    }
 }
 } // namespace

@@ -206,10 +206,14 @@ std::wstring TestServer::Url(const std::wstring& target) const {
     return L"http://127.0.0.1:" + std::to_wstring(port_) + target;
 }
 
-std::string TestServer::Put(const std::wstring& path, const std::string& body, int status, bool hold) {
+std::string TestServer::Put(const std::wstring& path, const std::string& body, int status, bool hold,
+                            double trickle) {
     std::wstring headers = L"X-Status: " + std::to_wstring(status) + L"\r\n";
     if (hold) {
         headers += L"X-Hold: 1\r\n";
+    }
+    if (trickle > 0) {
+        headers += L"X-Trickle: " + std::to_wstring(trickle) + L"\r\n";
     }
     const auto response = Request(L"PUT", port_, path, body, headers);
     return response && response->status == 200 ? JsonField(response->body, "sha256") : std::string();

@@ -39,8 +39,10 @@ class TestServer {
     // http://127.0.0.1:<port><target>
     std::wstring Url(const std::wstring& target) const;
 
-    // Stores a body for GET; returns its SHA-256 (hex) or empty on failure.
-    std::string Put(const std::wstring& path, const std::string& body, int status = 200, bool hold = false);
+    // Stores a body for GET; returns its SHA-256 (hex) or empty on failure. `hold` keeps every GET waiting
+    // without headers until Release; a `trickle` of s seconds sends the body one byte per s seconds.
+    std::string Put(const std::wstring& path, const std::string& body, int status = 200, bool hold = false,
+                    double trickle = 0);
     bool Release(const std::wstring& path);
     // Has the server process write `bytes` over the file in place; false when it could not open it (the
     // server runs as a Unix process under Wine, which no Windows sharing rule stops).

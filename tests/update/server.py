@@ -12,12 +12,14 @@ N seconds without a request (so an aborted test run leaves nothing behind).
 Content:
     PUT <path>                  store the body for GET <path>; X-Status sets the status (default 200),
                                 X-Hold: 1 holds every GET until POST /_release?path=<path>;
+                                X-Trickle: s sends the body one byte every s seconds;
                                 answers {"sha256": ...} of the stored body
     GET <path>                  a stored body (the query string is ignored for the lookup)
     GET /status/<code>          that status, empty body
     GET /bytes/<n>              n bytes of the pattern i % 251, streamed, never held in memory
     GET /raw/bad-status         a status line without a number
     GET /raw/truncated          announces 100000 bytes, sends 1000, closes
+    GET /raw/silent             reads the request and answers nothing until the client gives up
     GET /echo...                200, body: the request line and headers as received
 Control:
     GET /_log[?clear=1]         JSON list of [method, target] of every non-control request
@@ -154,6 +156,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if body:
             self.wfile.write(body)
 
+    def send_trickle(self, status, body, seconds_per_byte):
+        self.send_response(status)
+        self.send_header('Content-Length', str(len(body)))
+        self.send_header('Connection', 'close')
+        self.end_headers()
+        try:
+            for i in range(len(body)):
+                self.wfile.write(body[i:i + 1])
+                self.wfile.flush()
+                time.sleep(seconds_per_byte)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the client gave up, as it should once its time is over
+        self.close_connection = True
+
     def send_json(self, value):
         self.send(200, json.dumps(value).encode('utf-8'), 'application/json')
 
@@ -172,8 +188,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         body = self.read_body()
         status = int(self.headers.get('X-Status') or 200)
+        trickle = float(self.headers.get('X-Trickle') or 0)
         with self.state.lock:
-            self.state.content[path] = (status, body)
+            self.state.content[path] = (status, body, trickle)
             if self.headers.get('X-Hold') == '1':
                 self.state.holds[path] = threading.Event()
             else:
@@ -269,6 +286,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.connection.shutdown(socket.SHUT_RDWR)
             self.close_connection = True
+        elif path == '/raw/silent':
+            self.connection.settimeout(1)
+            give_up = time.monotonic() + 300
+            while time.monotonic() < give_up:
+                try:
+                    if not self.connection.recv(4096):
+                        break  # the client closed the connection
+                except socket.timeout:
+                    pass
+                except OSError:
+                    break
+            self.close_connection = True
         elif path.startswith('/echo'):
             text = self.requestline + '\n' + ''.join('%s: %s\n' % (k, v) for k, v in self.headers.items())
             self.send(200, text.encode('utf-8'), 'text/plain; charset=utf-8')
@@ -280,6 +309,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 hold.wait(120)
             if stored is None:
                 self.send(404)
+            elif stored[2] > 0:
+                self.send_trickle(stored[0], stored[1], stored[2])
             else:
                 self.send(stored[0], stored[1])
 
