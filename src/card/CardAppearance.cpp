@@ -1,7 +1,7 @@
 // How a card looks beyond its painting: preset colours and brushes (handed on to the panel), fonts,
 // the window manager's corners and border, translucency and the exclusion from screen capture.
 #include "card/CardWindow.h"
-#include "draw/FontSet.h"
+#include "card/EditFont.h"
 
 #include <dwmapi.h>
 
@@ -42,7 +42,7 @@ void CardWindow::ApplyColors() {
 void CardWindow::ApplyFonts() {
     Content([](auto& p) { p.ApplyFonts(); });
     if (titleEdit != nullptr) {
-        SendMessageW(titleEdit, WM_SETFONT, reinterpret_cast<WPARAM>(Fonts().titleFont), TRUE);
+        SetEditFont(titleEdit, Fonts().titleFont);
     }
 }
 

@@ -2,9 +2,9 @@
 #include "app/AppShell.h"
 #include "app/CardRegistry.h"
 #include "card/CardWindow.h"
+#include "card/EditFont.h"
 #include "card/TitleBar.h"
 #include "card/WindowText.h"
-#include "draw/FontSet.h"
 #include "settings/Settings.h"
 
 #include <commctrl.h>
@@ -65,9 +65,7 @@ void CardWindow::BeginTitleEdit() {
     if (titleEdit == nullptr) {
         return;
     }
-    SendMessageW(titleEdit, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(FontSetForDpi(static_cast<int>(dpi)).titleFont), TRUE);
-    SendMessageW(titleEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    SetEditFont(titleEdit, Fonts().titleFont);
     SetWindowSubclass(titleEdit, TitleEditProc, kTitleEditSubclassId, reinterpret_cast<DWORD_PTR>(this));
     SetForegroundWindow(window);
     SetFocus(titleEdit);

@@ -72,7 +72,6 @@ void TextPanel::CreateContent() {
     if (filterEdit != nullptr) {
         SendMessageW(filterEdit, EM_SETCUEBANNER, TRUE,
                      reinterpret_cast<LPARAM>(L"行を絞り込み（ESC でクリア）"));
-        SendMessageW(filterEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         SetWindowSubclass(filterEdit, FilterSubclass, kFilterSubclassId, reinterpret_cast<DWORD_PTR>(this));
     }
 

@@ -3,6 +3,7 @@
 // the children, the timer and the line list that reach the card window.
 #include "memo/TextPanel.h"
 
+#include "card/EditFont.h"
 #include "card/TitleBar.h"
 #include "memo/LineListView.h"
 
@@ -44,7 +45,7 @@ void TextPanel::ApplyColors() {
 void TextPanel::ApplyFonts() {
     const FontSet& fonts = host->Fonts();
     if (filterEdit != nullptr) {
-        SendMessageW(filterEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.uiFont), TRUE);
+        SetEditFont(filterEdit, fonts.uiFont);
     }
     if (memoEdit != nullptr) {
         // Setting a font fires change notifications that are no edit of the user's.
