@@ -295,7 +295,7 @@ int wmain(int argc, wchar_t** argv) {
     const auto bytes = ReadFileBytes(path);
     printf("\ntimer 1 to settings.json written (%.1f MB file), medians of %d:\n",
            bytes ? bytes->size() / 1e6 : 0.0, runs);
-    printf("  FlushMemo (memo text into the record) %.1f ms + SaveSettings %.1f ms = %.1f ms of work\n",
+    printf("  FlushBeforeSave (memo text into the record) %.1f ms + SaveSettings %.1f ms = %.1f ms of work\n",
            flushMs, saveMs, flushMs + saveMs);
     printf("  floor: the rich edit's own EM_GETTEXTEX into a ready buffer %.1f ms\n", copyMs);
 
