@@ -91,6 +91,16 @@ inline HWND FocusOf(HWND window) {
     return info.hwndFocus;
 }
 
+// The window that holds the mouse capture in the thread that owns `window`.
+inline HWND CaptureOf(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) {
+        return nullptr;
+    }
+    return info.hwndCapture;
+}
+
 // Any length of window text, read across the process boundary.
 inline std::wstring FullText(HWND window) {
     const auto length = Send(window, WM_GETTEXTLENGTH);

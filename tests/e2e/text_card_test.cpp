@@ -393,7 +393,9 @@ TEST(TextCard, MemoThumbDragsAndPages) {
         MouseMoveTo(x, trackTop + 5 + dy);
     }
     MouseUp(x, trackTop + 105);
-    ASSERT_TRUE(WaitUntil([&] { return firstLine() > 10; })) << firstLine();
+    // The drag has begun once the memo moved, and has ended once the card gave the capture back: on a
+    // busy machine the rest of the moves may still be on their way when the first line passes 10.
+    ASSERT_TRUE(WaitUntil([&] { return firstLine() > 10 && CaptureOf(c.card) == nullptr; })) << firstLine();
     const LRESULT dragged = firstLine();
 
     MouseClick(x, origin.y + client.bottom - 10);
