@@ -1,21 +1,52 @@
-// Cold start to all cards shown, and the peak working set, of sorvin.exe against a minimal
-// Win32 program that shows one window, measured in the same run. Prints ratios.
+// Cold start of sorvin.exe with one card against a minimal Win32 program with one window, timed from
+// CreateProcess to the moment the window's finished picture is on the screen. Every round starts each
+// program once, in an order that turns with the round, so drift on a busy machine reaches all alike.
+// Prints min and median of each, and the ratios to the minimal window from the same rounds.
+//
+// The end signal is read from the screen, from outside: the bench copies the rectangle where the window
+// appears (with BitBlt from the screen DC) about every millisecond and keeps each distinct picture with
+// the time it was first seen. Once the window has been visible for a while, the last picture is its
+// finished look; pixels that still change (a blinking caret) are left out. The time of the first paint
+// is when the rectangle first showed that finished look and kept it. The product is not touched.
+//
+// Then a breakdown: start-up's own steps, in their order, timed inside fresh processes of this program
+// that call the program's real functions, with the DLLs each step makes the loader map.
 #include "e2e.h"
 
+#include "app/AppShell.h"
+#include "app/AppWindow.h"
+#include "app/Tray.h"
+#include "card/CardWindow.h"
+#include "card/Logo.h"
+#include "memo/LineListView.h"
+#include "settings/CardRecord.h"
+#include "settings/Settings.h"
+
+#include <commctrl.h>
+#include <objbase.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cwchar>
+#include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 using namespace e2e;
 
 namespace {
-struct Sample {
-    double ms = 0;
-    double peakKb = 0;
-};
+// Where every measured window appears: the card's stored geometry and the baseline's CreateWindowExW.
+constexpr RECT kArea{20, 20, 340, 220};
+// How long a window stays after it became visible; the last part of it decides which pixels are still
+// changing (a caret blinks every 530 ms).
+constexpr double kSettleMs = 1400;
+constexpr double kStillMs = 800;
+// The finished picture must cover at least this share of the area with pixels of its own.
+constexpr double kMinCoverage = 0.25;
+constexpr double kGoal = 1.3;
 
 double NowMs() {
     LARGE_INTEGER frequency;
@@ -34,111 +65,465 @@ double PeakKb(HANDLE process) {
     return counters.PeakWorkingSetSize / 1024.0;
 }
 
-// Starts the program and waits until `windows` visible windows of the class exist.
-bool Measure(const std::wstring& exe, const std::wstring& arguments, const wchar_t* className, size_t windows,
-             const Environment& env, Sample& out, Process& process) {
-    const double start = NowMs();
-    if (!process.Start(exe, arguments, env)) {
-        return false;
+// Copies one screen rectangle into a DIB section that lives as long as the object.
+class AreaGrabber {
+  public:
+    explicit AreaGrabber(const RECT& area)
+        : area_(area), width_(area.right - area.left), height_(area.bottom - area.top) {
+        screen_ = GetDC(nullptr);
+        memory_ = CreateCompatibleDC(screen_);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width_;
+        info.bmiHeader.biHeight = -height_;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bits_ = static_cast<const DWORD*>(bits);
+        if (bitmap_ != nullptr) {
+            old_ = SelectObject(memory_, bitmap_);
+        }
     }
-    if (!WaitUntil([&] { return TopLevelWindows(process.Id(), className, true).size() >= windows; }, 60s,
-                   1ms)) {
-        return false;
+    ~AreaGrabber() {
+        if (bitmap_ != nullptr) {
+            SelectObject(memory_, old_);
+            DeleteObject(bitmap_);
+        }
+        DeleteDC(memory_);
+        ReleaseDC(nullptr, screen_);
     }
-    out.ms = NowMs() - start;
-    // Let the first paint settle before reading the working set.
-    WaitForInputIdle(process.Handle(), 2000);
-    out.peakKb = PeakKb(process.Handle());
-    return true;
+    AreaGrabber(const AreaGrabber&) = delete;
+    AreaGrabber& operator=(const AreaGrabber&) = delete;
+
+    size_t PixelCount() const { return static_cast<size_t>(width_) * static_cast<size_t>(height_); }
+
+    bool Grab(std::vector<DWORD>& out) {
+        if (bits_ == nullptr ||
+            !BitBlt(memory_, 0, 0, width_, height_, screen_, area_.left, area_.top, SRCCOPY)) {
+            return false;
+        }
+        GdiFlush();
+        out.assign(bits_, bits_ + PixelCount());
+        return true;
+    }
+
+  private:
+    RECT area_;
+    int width_;
+    int height_;
+    HDC screen_ = nullptr;
+    HDC memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    const DWORD* bits_ = nullptr;
+};
+
+// One distinct picture of the area and when it was on the screen.
+struct Frame {
+    std::vector<DWORD> pixels;
+    double first = 0;
+    double last = 0;
+};
+
+struct Sample {
+    bool ok = false;
+    double paintMs = 0;   // the finished picture is on the screen
+    double visibleMs = 0; // IsWindowVisible, for comparison with the older figure
+    double peakKb = 0;
+    size_t frames = 0;
+};
+
+// The time the frames first showed the last frame's picture and kept it, on the pixels that did not
+// change during the last kStillMs; negative when the picture does not stand out from `desktop`.
+double FinishedAt(const std::vector<Frame>& frames, const std::vector<DWORD>& desktop) {
+    const Frame& final = frames.back();
+    const double stillFrom = final.last - kStillMs;
+    const size_t count = final.pixels.size();
+    std::vector<char> mask(count, 1);
+    for (const Frame& frame : frames) {
+        if (frame.last < stillFrom) {
+            continue;
+        }
+        for (size_t i = 0; i < count; ++i) {
+            if (frame.pixels[i] != final.pixels[i]) {
+                mask[i] = 0;
+            }
+        }
+    }
+    size_t own = 0;
+    for (size_t i = 0; i < count; ++i) {
+        own += mask[i] && final.pixels[i] != desktop[i];
+    }
+    if (own < kMinCoverage * static_cast<double>(count)) {
+        return -1;
+    }
+    const auto matches = [&](const Frame& frame) {
+        for (size_t i = 0; i < count; ++i) {
+            if (mask[i] && frame.pixels[i] != final.pixels[i]) {
+                return false;
+            }
+        }
+        return true;
+    };
+    size_t k = frames.size() - 1;
+    while (k > 0 && matches(frames[k - 1])) {
+        --k;
+    }
+    return frames[k].first;
 }
 
-std::string SettingsWithCards(int count, const char* kind) {
-    std::string text = "{\n  \"autoUpdate\": false,\n  \"pinnedPaths\": [],\n  \"windows\": [\n";
-    for (int i = 0; i < count; ++i) {
-        char record[512];
-        snprintf(record, sizeof(record),
-                 "    {\"windowId\": \"%032d\", \"windowTitle\": \"Card %d\", \"colorPresetId\": \"navy\", "
-                 "\"left\": %d, \"top\": %d, \"width\": 320, \"height\": 200, \"cardKind\": \"%s\", "
-                 "\"textContent\": \"memo %d\", \"pinnedPaths\": []}%s\n",
-                 i, i, 20 + (i % 10) * 100, 20 + (i / 10) * 150, kind, i, i + 1 < count ? "," : "");
-        text += record;
-    }
-    text += "  ]\n}";
+std::string OneCardSettings(const char* kind) {
+    char text[1024];
+    snprintf(text, sizeof(text),
+             "{\n  \"autoUpdate\": false,\n  \"pinnedPaths\": [],\n  \"windows\": [\n"
+             "    {\"windowId\": \"%032d\", \"windowTitle\": \"Card\", \"colorPresetId\": \"navy\", "
+             "\"left\": %ld, \"top\": %ld, \"width\": %ld, \"height\": %ld, \"cardKind\": \"%s\", "
+             "\"textContent\": \"memo\", \"pinnedPaths\": []}\n  ]\n}",
+             0, kArea.left, kArea.top, kArea.right - kArea.left, kArea.bottom - kArea.top, kind);
     return text;
 }
 
-Sample Median(std::vector<Sample> samples) {
-    Sample result;
-    if (samples.empty()) {
-        return result;
-    }
-    std::sort(samples.begin(), samples.end(), [](const Sample& a, const Sample& b) { return a.ms < b.ms; });
-    result.ms = samples[samples.size() / 2].ms;
-    std::sort(samples.begin(), samples.end(),
-              [](const Sample& a, const Sample& b) { return a.peakKb < b.peakKb; });
-    result.peakKb = samples[samples.size() / 2].peakKb;
-    return result;
-}
+enum class Kind { Program, SorvinText, SorvinShortcut };
 
-Sample MinimalRun(int windows, const wchar_t* program = L"minimal_window.exe") {
-    Sample s;
-    Process p;
-    if (!Measure(ExeDirectory() + L"\\" + program, std::to_wstring(windows), L"SorvinMinimalWindow",
-                 static_cast<size_t>(windows), {}, s, p)) {
-        s = Sample{};
+struct Subject {
+    const char* name;
+    Kind kind;
+    const wchar_t* program; // for Kind::Program
+    std::vector<Sample> samples;
+};
+
+class Bench {
+  public:
+    Bench() : grabber_(kArea) {}
+
+    bool Ready() {
+        // The screen under the area with no window on it, the picture every start begins from.
+        return grabber_.Grab(desktop_);
     }
-    p.Kill();
+
+    Sample Run(const Subject& subject) {
+        Sample sample;
+        // The previous program's window must be gone from the screen first.
+        std::vector<DWORD> now;
+        WaitUntil([&] { return grabber_.Grab(now) && now == desktop_; }, 5s, 5ms);
+
+        TempDir temp;
+        std::unique_ptr<Sorvin> sorvin;
+        Process program;
+        Process* process = &program;
+        const wchar_t* className = L"SorvinMinimalWindow";
+        if (subject.kind != Kind::Program) {
+            WriteFileBytes(temp.File(L"settings.json"),
+                           OneCardSettings(subject.kind == Kind::SorvinText ? "text" : "shortcut"));
+            sorvin = std::make_unique<Sorvin>(temp.path());
+            process = &sorvin->process();
+            className = L"SorvinCardWindow";
+        }
+
+        std::vector<Frame> frames;
+        const double start = NowMs();
+        const bool started = subject.kind == Kind::Program
+                                 ? program.Start(ExeDirectory() + L"\\" + subject.program, L"1", {})
+                                 : sorvin->process().Start(SorvinExePath(), L"", sorvin->environment());
+        if (started) {
+            double visibleAt = -1;
+            double nextVisibilityCheck = 0;
+            for (;;) {
+                if (!grabber_.Grab(now)) {
+                    break;
+                }
+                const double t = NowMs() - start;
+                if (!frames.empty() && frames.back().pixels == now) {
+                    frames.back().last = t;
+                } else {
+                    frames.push_back(Frame{now, t, t});
+                }
+                if (visibleAt < 0 && t >= nextVisibilityCheck) {
+                    if (!TopLevelWindows(process->Id(), className, true).empty()) {
+                        visibleAt = t;
+                    }
+                    nextVisibilityCheck = t + 2;
+                }
+                if ((visibleAt >= 0 && t > visibleAt + kSettleMs) || t > 30000) {
+                    break;
+                }
+                Sleep(1);
+            }
+            sample.frames = frames.size();
+            if (visibleAt >= 0 && !frames.empty()) {
+                sample.visibleMs = visibleAt;
+                sample.paintMs = FinishedAt(frames, desktop_);
+                sample.ok = sample.paintMs >= 0;
+                sample.peakKb = PeakKb(process->Handle());
+            }
+        }
+        if (sorvin) {
+            sorvin->Exit();
+        } else {
+            program.Kill();
+            program.WaitForExit(10s);
+        }
+        return sample;
+    }
+
+  private:
+    AreaGrabber grabber_;
+    std::vector<DWORD> desktop_;
+};
+
+struct Summary {
+    double min = 0;
+    double median = 0;
+};
+
+Summary Summarise(std::vector<double> values) {
+    Summary s;
+    if (values.empty()) {
+        return s;
+    }
+    std::sort(values.begin(), values.end());
+    s.min = values.front();
+    s.median = values[values.size() / 2];
     return s;
 }
 
-Sample SorvinRun(int cards, const char* kind) {
+template <typename Field> std::vector<double> Values(const Subject& subject, Field field) {
+    std::vector<double> values;
+    for (const Sample& s : subject.samples) {
+        if (s.ok) {
+            values.push_back(s.*field);
+        }
+    }
+    return values;
+}
+
+// The per-round ratios of a subject to the baseline (rounds where both measured).
+std::vector<double> RoundRatios(const Subject& subject, const Subject& base, double Sample::*field) {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < subject.samples.size() && i < base.samples.size(); ++i) {
+        const Sample& s = subject.samples[i];
+        const Sample& b = base.samples[i];
+        if (s.ok && b.ok && b.*field > 0) {
+            ratios.push_back(s.*field / b.*field);
+        }
+    }
+    return ratios;
+}
+// ---- the breakdown of start-up's steps, inside a fresh process ----
+
+std::set<std::wstring> LoadedModules() {
+    std::set<std::wstring> names;
+    HMODULE modules[1024];
+    DWORD bytes = 0;
+    if (!EnumProcessModules(GetCurrentProcess(), modules, sizeof(modules), &bytes)) {
+        return names;
+    }
+    for (DWORD i = 0; i < bytes / sizeof(HMODULE) && i < 1024; ++i) {
+        wchar_t name[MAX_PATH];
+        if (GetModuleBaseNameW(GetCurrentProcess(), modules[i], name, MAX_PATH) > 0) {
+            std::wstring lower(name);
+            for (wchar_t& c : lower) {
+                c = static_cast<wchar_t>(towlower(c));
+            }
+            names.insert(lower);
+        }
+    }
+    return names;
+}
+
+// Child mode: runs start-up's steps in their order on a settings file with one card and writes one line
+// a step ("name<TAB>ms<TAB>new modules") to the result file.
+int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath) {
+    SetEnvironmentVariableW(L"SORVIN_DATA_DIR", dataDir.c_str());
+    std::string out;
+    std::set<std::wstring> modules = LoadedModules();
+    const auto step = [&](const char* name, const std::function<void()>& work) {
+        const double start = NowMs();
+        work();
+        const double ms = NowMs() - start;
+        const std::set<std::wstring> now = LoadedModules();
+        std::string added;
+        for (const std::wstring& module : now) {
+            if (!modules.count(module)) {
+                if (!added.empty()) {
+                    added.push_back(' ');
+                }
+                for (const wchar_t c : module) {
+                    added.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+                }
+            }
+        }
+        modules = now;
+        char line[128];
+        snprintf(line, sizeof(line), "%s\t%.3f\t", name, ms);
+        out += line + added + "\n";
+    };
+    CardWindow* card = nullptr;
+    step("data folder, settings", [] {
+        SetAppInstance(GetModuleHandleW(nullptr));
+        ResolveDataDirectory();
+        LoadSettings();
+    });
+    step("CoInitializeEx",
+         [] { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE); });
+    step("InitCommonControlsEx", [] {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+        InitCommonControlsEx(&controls);
+    });
+    step("application icons", [] { LoadAppIcons(); });
+    step("GDI+ and the logo", [] { StartLogo(); });
+    step("window classes", [] {
+        RegisterAppWindowClass();
+        RegisterCardWindowClass();
+        RegisterLineListClass();
+    });
+    step("application window", [] {
+        SetAppWindow(CreateAppWindow());
+        RegisterTaskbarCreatedMessage();
+    });
+    step("tray icon", [] { AddTrayIcon(); });
+    step("card window", [&] { card = CreateCardWindow(Settings().records.front().get()); });
+    step("show and first paint", [&] {
+        if (card != nullptr) {
+            card->ShowNoActivate();
+            RedrawWindow(card->window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            GdiFlush();
+        }
+    });
+    RemoveTrayIcon();
+    return WriteFileBytes(resultPath, out) && card != nullptr ? 0 : 1;
+}
+
+struct StepTimes {
+    std::vector<std::string> order;
+    std::map<std::string, std::vector<double>> ms;
+    std::map<std::string, std::string> modules;
+};
+
+void CollectSteps(const char* kind, StepTimes& times) {
     TempDir temp;
-    WriteFileBytes(temp.File(L"settings.json"), SettingsWithCards(cards, kind));
-    Sorvin sorvin(temp.path());
-    Sample s;
-    if (!Measure(SorvinExePath(), L"", L"SorvinCardWindow", static_cast<size_t>(cards), sorvin.environment(),
-                 s, sorvin.process())) {
-        s = Sample{};
+    WriteFileBytes(temp.File(L"settings.json"), OneCardSettings(kind));
+    const std::wstring result = temp.File(L"steps.txt");
+    Process child;
+    const std::wstring arguments = L"--steps \"" + temp.path() + L"\" \"" + result + L"\"";
+    if (!child.Start(ExeDirectory() + L"\\startup_bench.exe", arguments, {}) || !child.WaitForExit(60s)) {
+        child.Kill();
+        return;
     }
-    sorvin.Exit();
-    return s;
+    const auto text = ReadFileBytes(result);
+    if (!text) {
+        return;
+    }
+    size_t at = 0;
+    while (at < text->size()) {
+        size_t end = text->find('\n', at);
+        end = end == std::string::npos ? text->size() : end;
+        const std::string line = text->substr(at, end - at);
+        at = end + 1;
+        const size_t tab1 = line.find('\t');
+        const size_t tab2 = line.find('\t', tab1 + 1);
+        if (tab1 == std::string::npos || tab2 == std::string::npos) {
+            continue;
+        }
+        const std::string name = line.substr(0, tab1);
+        if (!times.ms.count(name)) {
+            times.order.push_back(name);
+        }
+        times.ms[name].push_back(atof(line.substr(tab1 + 1, tab2 - tab1 - 1).c_str()));
+        if (times.modules[name].empty()) {
+            times.modules[name] = line.substr(tab2 + 1);
+        }
+    }
 }
 
-void Report(const char* name, const Sample& s, const Sample& base) {
-    printf("%-34s %8.1f ms %9.0f KB   %.2fx time, %.2fx memory\n", name, s.ms, s.peakKb,
-           base.ms > 0 ? s.ms / base.ms : 0.0, base.peakKb > 0 ? s.peakKb / base.peakKb : 0.0);
-}
-
-void PerWindow(const char* name, const Sample& one, const Sample& fifty) {
-    printf("%-34s %8.2f ms %9.1f KB per further window\n", name, (fifty.ms - one.ms) / 49.0,
-           (fifty.peakKb - one.peakKb) / 49.0);
+void ReportSteps(const char* kind, const StepTimes& times) {
+    printf("\nstart-up steps inside a fresh process, %s card (min / median ms, DLLs the step maps)\n", kind);
+    double minTotal = 0;
+    double medianTotal = 0;
+    for (const std::string& name : times.order) {
+        const Summary s = Summarise(times.ms.at(name));
+        minTotal += s.min;
+        medianTotal += s.median;
+        printf("  %-24s %7.1f %7.1f  %s\n", name.c_str(), s.min, s.median, times.modules.at(name).c_str());
+    }
+    printf("  %-24s %7.1f %7.1f\n", "sum", minTotal, medianTotal);
 }
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    const int runs = argc > 1 ? _wtoi(argv[1]) : 7;
-    std::vector<Sample> min1, themed1, min50, sc1, sc50, tx1, tx50;
-    for (int i = 0; i < runs; ++i) {
-        min1.push_back(MinimalRun(1));
-        min50.push_back(MinimalRun(50));
-        themed1.push_back(MinimalRun(1, L"minimal_themed_window.exe"));
-        sc1.push_back(SorvinRun(1, "shortcut"));
-        sc50.push_back(SorvinRun(50, "shortcut"));
-        tx1.push_back(SorvinRun(1, "text"));
-        tx50.push_back(SorvinRun(50, "text"));
+    if (argc == 4 && wcscmp(argv[1], L"--steps") == 0) {
+        return RunSteps(argv[2], argv[3]);
     }
-    const Sample m1 = Median(min1), m50 = Median(min50), s1 = Median(sc1), s50 = Median(sc50),
-                 t1 = Median(tx1), t50 = Median(tx50);
-    printf("cold start to all windows shown, medians of %d runs\n", runs);
-    Report("minimal program, 1 window", m1, m1);
-    Report("same with Sorvin's manifest", Median(themed1), m1);
-    Report("sorvin, 1 shortcut card", s1, m1);
-    Report("sorvin, 1 text card", t1, m1);
-    Report("minimal program, 50 windows", m50, m1);
-    Report("sorvin, 50 shortcut cards", s50, m1);
-    Report("sorvin, 50 text cards", t50, m1);
-    PerWindow("minimal program", m1, m50);
-    PerWindow("sorvin shortcut cards", s1, s50);
-    PerWindow("sorvin text cards", t1, t50);
+    const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+
+    std::vector<Subject> subjects = {
+        {"minimal window", Kind::Program, L"minimal_window.exe", {}},
+        {"  + Sorvin's manifest", Kind::Program, L"minimal_themed_window.exe", {}},
+        {"  + manifest and start-up imports", Kind::Program, L"minimal_imports_window.exe", {}},
+        {"sorvin, 1 text card", Kind::SorvinText, nullptr, {}},
+        {"sorvin, 1 shortcut card", Kind::SorvinShortcut, nullptr, {}},
+    };
+    Bench bench;
+    if (!bench.Ready()) {
+        printf("the screen cannot be read\n");
+        return 1;
+    }
+    // One round first that is not counted: it brings every program's files into the cache.
+    for (Subject& subject : subjects) {
+        bench.Run(subject);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < subjects.size(); ++i) {
+            Subject& subject = subjects[(i + static_cast<size_t>(round)) % subjects.size()];
+            subject.samples.push_back(bench.Run(subject));
+        }
+        printf(".");
+    }
+    printf("\n");
+
+    const Subject& base = subjects.front();
+    printf("cold start to the first paint (the window's finished picture on the screen), %d alternating "
+           "rounds\n",
+           rounds);
+    printf("%-36s %8s %8s %8s %8s %7s %9s\n", "", "min ms", "med ms", "ratio", "med/med", "failed",
+           "peak KB");
+    const Summary basePaint = Summarise(Values(base, &Sample::paintMs));
+    bool goalMet = true;
+    for (const Subject& subject : subjects) {
+        const Summary paint = Summarise(Values(subject, &Sample::paintMs));
+        const Summary ratio = Summarise(RoundRatios(subject, base, &Sample::paintMs));
+        const Summary peak = Summarise(Values(subject, &Sample::peakKb));
+        const size_t failed = static_cast<size_t>(std::count_if(
+            subject.samples.begin(), subject.samples.end(), [](const Sample& s) { return !s.ok; }));
+        // "ratio" is the median of the per-round ratios; "med/med" the ratio of the medians.
+        printf("%-36s %8.1f %8.1f %7.2fx %7.2fx %7zu %9.0f", subject.name, paint.min, paint.median,
+               ratio.median, basePaint.median > 0 ? paint.median / basePaint.median : 0.0, failed,
+               peak.median);
+        if (subject.kind != Kind::Program) {
+            const bool met = ratio.median > 0 && ratio.median <= kGoal;
+            goalMet = goalMet && met;
+            printf("   goal <= %.1fx: %s", kGoal, met ? "met" : "MISSED");
+        }
+        printf("\n");
+    }
+    printf("\nthe same starts timed to IsWindowVisible (the older signal)\n");
+    for (const Subject& subject : subjects) {
+        const Summary visible = Summarise(Values(subject, &Sample::visibleMs));
+        const Summary ratio = Summarise(RoundRatios(subject, base, &Sample::visibleMs));
+        printf("%-36s %8.1f %8.1f %7.2fx\n", subject.name, visible.min, visible.median, ratio.median);
+    }
+    printf("\ngoal (each card kind <= %.1fx the minimal window): %s\n", kGoal, goalMet ? "met" : "MISSED");
+
+    StepTimes text;
+    StepTimes shortcut;
+    for (int round = 0; round < rounds; ++round) {
+        CollectSteps("text", text);
+        CollectSteps("shortcut", shortcut);
+    }
+    ReportSteps("text", text);
+    ReportSteps("shortcut", shortcut);
     return 0;
 }

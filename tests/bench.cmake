@@ -14,6 +14,10 @@ foreach(source ${SORVIN_TARGET_BENCHES})
     endif()
     add_dependencies(${name} sorvin ${SORVIN_TEST_PROGRAM_TARGETS})
 endforeach()
-if(TARGET minimal_themed_window)
-    target_sources(minimal_themed_window PRIVATE ${CMAKE_SOURCE_DIR}/res/sorvin.rc)
-endif()
+# Baselines with Sorvin's manifest, and the start-up benchmark, whose breakdown runs start-up's steps
+# with the program's resources (icon, logo, manifest).
+foreach(program minimal_themed_window minimal_imports_window startup_bench)
+    if(TARGET ${program})
+        target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/res/sorvin.rc)
+    endif()
+endforeach()
