@@ -1,11 +1,15 @@
-// Reading and writing a large settings document: the reader against RapidJSON's
-// DOM parse, and composing the text against copying the same bytes. Both pairs
-// run in the same process; the ratios are printed at the end.
+// Reading a large settings document: the program's reader against RapidJSON's DOM
+// parse (built with its SSE4.2 scan) and simdjson's DOM parse, in the same process;
+// the ratios are printed at the end. No goal against simdjson yet: reported only.
+// Building the text is measured on the target, from the program's own UTF-16
+// records (bench/settings_text_bench.cpp); here the document is only made once.
 #include "json/Json.h"
 
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <simdjson.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -110,8 +114,8 @@ void AppendBool(std::string& out, bool value) {
     out += value ? "true" : "false";
 }
 
-// The settings writer's layout: two-space steps, one line feed per line, no
-// line feed after the closing brace.
+// The settings writer's layout (two-space steps, one line feed per line, no line
+// feed after the closing brace), to make the document that is parsed.
 std::string BuildSettingsText(const BenchSettings& settings, std::size_t reserve = 16384) {
     std::string out;
     out.reserve(reserve);
@@ -215,70 +219,71 @@ void ParseRapidJson(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
-void BuildText(benchmark::State& state) {
-    const BenchSettings& settings = Settings();
-    const std::size_t size = Document().size();
+// simdjson's parser keeps its buffers from one document to the next, as it is
+// meant to be used; the input is padded once, outside the loop.
+void ParseSimdjson(benchmark::State& state) {
+    const std::string& text = Document();
+    const simdjson::padded_string padded(text);
+    simdjson::dom::parser parser;
     for (auto _ : state) {
-        std::string text = BuildSettingsText(settings);
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-}
-
-// The same with room for the whole text reserved first, which spares the
-// string's regrowth: what a writer gains from estimating the size up front.
-void BuildTextReserved(benchmark::State& state) {
-    const BenchSettings& settings = Settings();
-    std::size_t estimate = 64;
-    for (const BenchCard& card : settings.cards) {
-        estimate += 1024 + card.windowTitle.size() + card.textContent.size() + card.textContent.size() / 16;
-        for (const std::string& path : card.pinnedPaths) {
-            estimate += 16 + path.size() + path.size() / 8;
+        simdjson::dom::element root;
+        if (parser.parse(padded).get(root) != simdjson::SUCCESS) {
+            state.SkipWithError("simdjson refused the document");
+            break;
         }
+        benchmark::DoNotOptimize(root);
     }
-    const std::size_t size = Document().size();
-    for (auto _ : state) {
-        std::string text = BuildSettingsText(settings, estimate);
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
-}
-
-void CopyText(benchmark::State& state) {
-    const std::string& source = Document();
-    for (auto _ : state) {
-        std::string text(source.data(), source.size());
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * source.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 
 // Keeps each benchmark's time per iteration for the summary.
+// Keeps the time per iteration of every repetition of each benchmark for the
+// summary: min and median of the repetitions, and the ratios of both.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+                times_[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // A goal of 0 reports the ratio only.
     void PrintRatio(const char* label, const std::string& measured, const std::string& baseline,
                     double goal) const {
         const auto m = times_.find(measured);
         const auto b = times_.find(baseline);
-        if (m == times_.end() || b == times_.end() || b->second <= 0) {
+        if (m == times_.end() || b == times_.end()) {
             return;
         }
-        const double ratio = m->second / b->second;
-        std::printf("%-24s %.3fx  (goal <= %.1fx: %s)\n", label, ratio, goal,
-                    ratio <= goal ? "met" : "missed");
+        const Summary ms = Summarise(m->second);
+        const Summary bs = Summarise(b->second);
+        if (bs.min <= 0 || bs.median <= 0) {
+            return;
+        }
+        const double ratio = ms.median / bs.median;
+        std::printf(
+            "%-20s %7.2f / %7.2f ms vs %7.2f / %7.2f ms (min / median of %zu): %.3fx median, %.3fx min",
+            label, ms.min, ms.median, bs.min, bs.median, m->second.size(), ratio, ms.min / bs.min);
+        if (goal <= 0) {
+            std::printf("  (reported, no goal)\n");
+        } else {
+            std::printf("  (goal <= %.1fx: %s)\n", goal, ratio <= goal ? "met" : "missed");
+        }
     }
 
   private:
-    std::map<std::string, double> times_;
+    struct Summary {
+        double min = 0;
+        double median = 0;
+    };
+    static Summary Summarise(std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? Summary{} : Summary{values.front(), values[values.size() / 2]};
+    }
+    std::map<std::string, std::vector<double>> times_;
 };
 
 } // namespace
@@ -290,16 +295,18 @@ int main(int argc, char** argv) {
     }
     std::printf("settings document: %zu cards, %.2f MB\n", Settings().cards.size(),
                 static_cast<double>(Document().size()) / (1024.0 * 1024.0));
-    benchmark::RegisterBenchmark("Parse/Sorvin", ParseSorvin)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Parse/RapidJSON", ParseRapidJson)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Text/Build", BuildText)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Text/BuildReserved", BuildTextReserved)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Text/Copy", CopyText)->Unit(benchmark::kMillisecond);
+    // Several repetitions by default, for the min and median of the summary.
+    using Function = void (*)(benchmark::State&);
+    const std::pair<const char*, Function> benchmarks[] = {{"Parse/Sorvin", ParseSorvin},
+                                                           {"Parse/RapidJSON", ParseRapidJson},
+                                                           {"Parse/simdjson", ParseSimdjson}};
+    for (const auto& [name, function] : benchmarks) {
+        benchmark::RegisterBenchmark(name, function)->Unit(benchmark::kMillisecond)->Repetitions(5);
+    }
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("parse vs RapidJSON", "Parse/Sorvin", "Parse/RapidJSON", 1.0);
-    reporter.PrintRatio("text build vs copy", "Text/Build", "Text/Copy", 1.5);
-    reporter.PrintRatio("reserved build vs copy", "Text/BuildReserved", "Text/Copy", 1.5);
+    reporter.PrintRatio("parse vs simdjson", "Parse/Sorvin", "Parse/simdjson", 0);
     benchmark::Shutdown();
     return 0;
 }

@@ -80,18 +80,23 @@ else()
 endif()
 
 find_package(benchmark CONFIG QUIET)
+find_package(simdjson CONFIG QUIET)
 find_path(SORVIN_RAPIDJSON_INCLUDE rapidjson/document.h)
-if(TARGET benchmark::benchmark AND SORVIN_RAPIDJSON_INCLUDE)
-    # RapidJSON is only the yardstick of the benchmark; nothing else sees it.
+if(TARGET benchmark::benchmark AND SORVIN_RAPIDJSON_INCLUDE AND TARGET simdjson::simdjson)
+    # RapidJSON and simdjson are only the yardsticks of the benchmark; nothing else sees them.
+    # RapidJSON gets its SSE4.2 scan (in the benchmark's own file only: the program's reader is
+    # built as it ships); simdjson picks its kernel for the processor at run time.
     add_executable(json_bench "${SORVIN_NATIVE_ROOT}/bench/json_bench.cpp" ${SORVIN_NATIVE_JSON_SOURCES})
     sorvin_native_target(json_bench)
     target_include_directories(json_bench SYSTEM PRIVATE "${SORVIN_RAPIDJSON_INCLUDE}")
     target_compile_definitions(json_bench PRIVATE NDEBUG)
     target_compile_options(json_bench PRIVATE -O2)
-    target_link_libraries(json_bench PRIVATE benchmark::benchmark)
+    set_source_files_properties("${SORVIN_NATIVE_ROOT}/bench/json_bench.cpp" PROPERTIES
+        COMPILE_DEFINITIONS RAPIDJSON_SSE42 COMPILE_OPTIONS -msse4.2)
+    target_link_libraries(json_bench PRIVATE benchmark::benchmark simdjson::simdjson)
     # Smoke run only; the figures come from running json_bench by hand.
     add_test(NAME json_bench_smoke COMMAND json_bench --benchmark_min_time=0.001)
     set_tests_properties(json_bench_smoke PROPERTIES LABELS bench)
 else()
-    message(WARNING "Google Benchmark or RapidJSON not found: json_bench is not built")
+    message(WARNING "Google Benchmark, RapidJSON or simdjson not found: json_bench is not built")
 endif()
