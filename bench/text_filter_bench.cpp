@@ -1,6 +1,6 @@
 // A text card with a memo of 200,000 lines (about 10 MB as UTF-8), measured in this process on a
-// real card window: one filter keystroke against the floor of one substring scan over the folded
-// lines, the split and fold after a memo change, and the road from timer 1 to settings.json.
+// real card window: one filter keystroke against the floor of one scan over the folded memo in a
+// single buffer, the split and fold after a memo change, and the road from timer 1 to settings.json.
 // Prints medians and ratios.
 #include "e2e.h"
 
@@ -13,6 +13,7 @@
 #include "settings/TextConvert.h"
 
 #include <commctrl.h>
+#include <emmintrin.h>
 #include <richedit.h>
 
 #include <algorithm>
@@ -84,14 +85,87 @@ std::wstring MakeMemo(int lines) {
     return text;
 }
 
-size_t FloorScan(const std::vector<std::wstring>& folded, std::wstring_view key) {
-    size_t count = 0;
-    for (const std::wstring& line : folded) {
-        if (std::wstring_view(line).find(key) != std::wstring_view::npos) {
-            ++count;
+// The floor of a filter keystroke: one scan over the whole folded memo held in one buffer (the folded
+// lines joined by line feeds), counting the lines that hold the key, with no work per line but a jump
+// to the next line after a match. Eight positions at a time are tested for the key's first and last
+// unit (SSE2); only where both agree are the units between compared. Empty lines never match, and a
+// key holds no line feed, so a match never spans two lines.
+size_t NextLine(const wchar_t* text, size_t at, size_t size) {
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(L'\n'));
+    for (; at + 8 <= size; at += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, lf)));
+        if (mask != 0) {
+            return at + static_cast<size_t>(__builtin_ctz(mask)) / 2 + 1;
         }
     }
+    for (; at < size; ++at) {
+        if (text[at] == L'\n') {
+            return at + 1;
+        }
+    }
+    return size;
+}
+
+size_t FloorScan(std::wstring_view folded, std::wstring_view key) {
+    if (key.empty() || folded.size() < key.size()) {
+        return 0;
+    }
+    const wchar_t* text = folded.data();
+    const size_t positions = folded.size() - key.size() + 1;
+    const size_t middle = key.size() > 2 ? key.size() - 2 : 0;
+    const __m128i first = _mm_set1_epi16(static_cast<short>(key.front()));
+    const __m128i last = _mm_set1_epi16(static_cast<short>(key.back()));
+    const auto matchesAt = [&](size_t at) {
+        return text[at] == key.front() && text[at + key.size() - 1] == key.back() &&
+               std::wmemcmp(text + at + 1, key.data() + 1, middle) == 0;
+    };
+    size_t count = 0;
+    size_t at = 0;
+    while (at < positions) {
+        size_t found = positions;
+        if (at + 8 <= positions) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + at + key.size() - 1));
+            unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, last))));
+            while (mask != 0) {
+                const size_t candidate = at + static_cast<size_t>(__builtin_ctz(mask)) / 2;
+                if (std::wmemcmp(text + candidate + 1, key.data() + 1, middle) == 0) {
+                    found = candidate;
+                    break;
+                }
+                mask &= mask - 1;
+                mask &= mask - 1; // two bits a position
+            }
+            if (found == positions) {
+                at += 8;
+                continue;
+            }
+        } else if (matchesAt(at)) {
+            found = at;
+        } else {
+            ++at;
+            continue;
+        }
+        ++count;
+        at = NextLine(text, found, folded.size());
+    }
     return count;
+}
+
+std::wstring JoinLines(const std::vector<std::wstring>& lines) {
+    size_t size = 0;
+    for (const std::wstring& line : lines) {
+        size += line.size() + 1;
+    }
+    std::wstring joined;
+    joined.reserve(size);
+    for (const std::wstring& line : lines) {
+        joined += line;
+        joined += L'\n';
+    }
+    return joined;
 }
 
 void Pump() {
@@ -186,7 +260,8 @@ int wmain(int argc, wchar_t** argv) {
     printf("  of which reading the memo text %.1f ms, split and fold %.1f ms (reading included)\n", readMs,
            splitFoldPure);
 
-    // One filter keystroke with fresh lines, against one substring scan over the folded lines.
+    // One filter keystroke with fresh lines, against one scan over the folded memo in a single buffer.
+    const std::wstring foldedBuffer = JoinLines(text->foldedLines);
     struct Step {
         const wchar_t* before;
         const wchar_t* typed;
@@ -210,7 +285,7 @@ int wmain(int argc, wchar_t** argv) {
         std::vector<double> keys;
         for (int i = 0; i < runs; ++i) {
             double start = NowMs();
-            floorMatches = FloorScan(text->foldedLines, key);
+            floorMatches = FloorScan(foldedBuffer, key);
             floors.push_back(NowMs() - start);
 
             start = NowMs();
@@ -235,7 +310,7 @@ int wmain(int argc, wchar_t** argv) {
         printf("  %-14s %8zu %9.2f %10.2f %5.2fx %10.2f %5.2fx%s%s\n", label, text->filteredLines.size(),
                floorMs, filterMs, floorMs > 0 ? filterMs / floorMs : 0, keyMs, ratio,
                met ? "" : "  (goal missed)",
-               floorMatches == text->filteredLines.size() ? "" : "  (counts differ: empty lines)");
+               floorMatches == text->filteredLines.size() ? "" : "  (the floor counts other lines)");
     }
     printf("  (the first filter also hides the memo and shows the list)\n");
     // What that first filter pays beyond the others: the window work alone, as RebuildLineList does it.
