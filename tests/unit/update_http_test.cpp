@@ -193,7 +193,7 @@ constexpr ULONGLONG kLatestEndMs = kShortLimitMs + 12000;
 
 TEST_F(UpdateHttp, TricklingBodyEndsAsInterruptedWhenItsTimeIsUp) {
     // A byte every half second keeps every single read inside its own timeout: 100 s without a limit.
-    server().Put(L"/http/trickle", std::string(200, 't'), 200, false, 0.5);
+    ASSERT_FALSE(server().Put(L"/http/trickle", std::string(200, 't'), 200, false, 0.5).empty());
     for (const bool toFile : {false, true}) {
         const TimedResult result = GetWithin(server().Url(L"/http/trickle"), toFile, kShortLimitMs);
         EXPECT_FALSE(result.received) << toFile;

@@ -215,8 +215,15 @@ std::string TestServer::Put(const std::wstring& path, const std::string& body, i
     if (trickle > 0) {
         headers += L"X-Trickle: " + std::to_wstring(trickle) + L"\r\n";
     }
-    const auto response = Request(L"PUT", port_, path, body, headers);
-    return response && response->status == 200 ? JsonField(response->body, "sha256") : std::string();
+    // A PUT only sets what the path serves, so it may be sent again: on a loaded machine a request can
+    // meet a pooled connection the server has just closed, and a lost PUT turns the test's path into a 404.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const auto response = Request(L"PUT", port_, path, body, headers);
+        if (response && response->status == 200) {
+            return JsonField(response->body, "sha256");
+        }
+    }
+    return std::string();
 }
 
 bool TestServer::Release(const std::wstring& path) {
