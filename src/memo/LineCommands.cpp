@@ -6,6 +6,7 @@
 #include "memo/Clipboard.h"
 #include "memo/LineFilter.h"
 #include "memo/LineListView.h"
+#include "memo/MemoText.h"
 
 void TextPanel::RebuildLineList() {
     const std::wstring filter = ReadWindowText(filterEdit);
@@ -21,9 +22,19 @@ void TextPanel::RebuildLineList() {
     }
     // The memo is split and folded once per change of the memo, not once per filter keystroke.
     if (linesStale) {
-        SplitLines(GetMemoText(false), allLines);
-        FoldLines(allLines, foldedLines);
+        ReadMemoText(false, memoScratch);
+        SplitAndFoldLines(memoScratch, allLines, foldedLines);
         linesStale = false;
+        // A change still waiting for timer 1 goes into the record from this read, so the flush does
+        // not read the memo a second time. The control makes CR LF of each CR; when its own count of
+        // that form disagrees, the record stays as it was and the flush reads the memo itself.
+        if (memoDirty && !recordCurrent) {
+            CrLfFromCr(memoScratch, crlfScratch);
+            if (static_cast<LRESULT>(crlfScratch.size()) == MemoTextLength(true)) {
+                host->record->textContent.swap(crlfScratch);
+                recordCurrent = true;
+            }
+        }
     }
     FilterLines(allLines, foldedLines, ToLowerInvariant(filter), filteredLines);
     SetLineListItems(lineList, filteredLines);

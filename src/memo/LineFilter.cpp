@@ -131,6 +131,28 @@ void FoldLines(const std::vector<std::wstring>& lines, std::vector<std::wstring>
     }
 }
 
+void SplitAndFoldLines(std::wstring_view text, std::vector<std::wstring>& lines,
+                       std::vector<std::wstring>& folded) {
+    SplitLines(text, lines);
+    // The invariant lower case maps one code unit at a time and keeps line breaks, so the folded text
+    // has its lines at the same places; a fold that changed the length is done a line at a time.
+    const std::wstring whole = ToLowerInvariant(text);
+    if (whole.size() != text.size()) {
+        FoldLines(lines, folded);
+        return;
+    }
+    folded.clear();
+    folded.reserve(lines.size());
+    size_t start = 0;
+    for (const std::wstring& line : lines) {
+        folded.emplace_back(std::wstring_view(whole).substr(start, line.size()));
+        start += line.size();
+        if (start < whole.size()) {
+            start += whole[start] == L'\r' && start + 1 < whole.size() && whole[start + 1] == L'\n' ? 2 : 1;
+        }
+    }
+}
+
 void FilterLines(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& folded,
                  std::wstring_view foldedFilter, std::vector<std::wstring_view>& matches) {
     matches.clear();
@@ -168,6 +190,47 @@ TextSpan LineSpanAt(std::wstring_view text, std::ptrdiff_t index) {
     size_t end = i;
     while (end < text.size() && !isBreak(text[end])) {
         ++end;
+    }
+    return TextSpan{start, end};
+}
+
+std::optional<TextSpan> LineSpanAtByPieces(size_t length, std::ptrdiff_t index, const TextPieceReader& read) {
+    const auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
+    const size_t i =
+        static_cast<size_t>(std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(length)));
+    // Pieces double from a typical line's length, so a line of any length costs few reads.
+    constexpr size_t kFirstPiece = 256;
+    std::wstring piece;
+    size_t start = i;
+    for (size_t size = kFirstPiece; start > 0; size *= 2) {
+        const size_t from = start > size ? start - size : 0;
+        if (!read(from, start, piece) || piece.size() != start - from) {
+            return std::nullopt;
+        }
+        size_t k = piece.size();
+        while (k > 0 && !isBreak(piece[k - 1])) {
+            --k;
+        }
+        if (k > 0) {
+            start = from + k;
+            break;
+        }
+        start = from;
+    }
+    size_t end = i;
+    for (size_t size = kFirstPiece; end < length; size *= 2) {
+        const size_t to = std::min(length, end + size);
+        if (!read(end, to, piece) || piece.size() != to - end) {
+            return std::nullopt;
+        }
+        size_t k = 0;
+        while (k < piece.size() && !isBreak(piece[k])) {
+            ++k;
+        }
+        end += k;
+        if (k < piece.size()) {
+            break;
+        }
     }
     return TextSpan{start, end};
 }

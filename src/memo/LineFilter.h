@@ -2,6 +2,8 @@
 // The text rules behind a text card's filter: case folding, splitting the memo into lines and
 // picking the lines that contain the filter. Plain values in, plain values out.
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,9 @@ std::wstring ToLowerInvariant(std::wstring_view text);
 void SplitLines(std::wstring_view text, std::vector<std::wstring>& lines);
 // ToLowerInvariant of every line, same count and order. `folded` is replaced.
 void FoldLines(const std::vector<std::wstring>& lines, std::vector<std::wstring>& folded);
+// SplitLines and then FoldLines, with the text folded in one go rather than a line at a time.
+void SplitAndFoldLines(std::wstring_view text, std::vector<std::wstring>& lines,
+                       std::vector<std::wstring>& folded);
 // Every non-empty line whose folded form contains `foldedFilter`, compared code unit by code unit,
 // in its own letter case and in text order, into `matches` (replaced). The views point into `lines`.
 void FilterLines(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& folded,
@@ -26,3 +31,7 @@ struct TextSpan {
     size_t end = 0;
 };
 TextSpan LineSpanAt(std::wstring_view text, std::ptrdiff_t index);
+// LineSpanAt of a text of `length` characters that is read only around `index`: `read(from, to, piece)`
+// puts the characters [from, to) into `piece`, or returns false, and so does this then.
+using TextPieceReader = std::function<bool(size_t from, size_t to, std::wstring& piece)>;
+std::optional<TextSpan> LineSpanAtByPieces(size_t length, std::ptrdiff_t index, const TextPieceReader& read);

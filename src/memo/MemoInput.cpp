@@ -12,7 +12,13 @@
 #include <richedit.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+
 namespace {
+constexpr UINT kUnicodeCodePage = 1200;
+
 bool CtrlDown() {
     return GetKeyState(VK_CONTROL) < 0;
 }
@@ -131,6 +137,9 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
         break;
     }
     const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+    if (message == WM_SIZE) {
+        MemoLinesChanged(); // the text wraps anew
+    }
     if (MayMoveMemo(message)) {
         UpdateMemoScrollState();
     }
@@ -140,12 +149,31 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
 void TextPanel::SelectLineAtPoint(int x, int y) {
     POINTL point{x, y};
     const LRESULT c = SendMessageW(memoEdit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
-    const std::wstring text = GetMemoText(false);
-    if (text.empty()) {
+    // The control's own count, with its CR-only line ends: the index space of the selection.
+    GETTEXTLENGTHEX length{GTL_PRECISE | GTL_NUMCHARS, kUnicodeCodePage};
+    const LRESULT n = SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    if (n < 1) {
         return;
     }
-    const TextSpan span = LineSpanAt(text, static_cast<std::ptrdiff_t>(c));
-    CHARRANGE range{static_cast<LONG>(span.start), static_cast<LONG>(span.end)};
+    // Only the text around the point is read; a piece that does not come back whole falls back to the
+    // whole text.
+    const TextPieceReader read = [this](size_t from, size_t to, std::wstring& piece) {
+        piece.assign(to - from + 1, L'\0');
+        TEXTRANGEW range{{static_cast<LONG>(from), static_cast<LONG>(to)}, piece.data()};
+        const LRESULT got = SendMessageW(memoEdit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+        piece.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(to - from))));
+        return got == static_cast<LRESULT>(to - from);
+    };
+    std::optional<TextSpan> span =
+        LineSpanAtByPieces(static_cast<size_t>(n), static_cast<std::ptrdiff_t>(c), read);
+    if (!span) {
+        const std::wstring text = GetMemoText(false);
+        if (text.empty()) {
+            return;
+        }
+        span = LineSpanAt(text, static_cast<std::ptrdiff_t>(c));
+    }
+    CHARRANGE range{static_cast<LONG>(span->start), static_cast<LONG>(span->end)};
     SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
 }
 

@@ -13,6 +13,8 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 constexpr int kFilterId = 101;
@@ -46,7 +48,32 @@ LRESULT CALLBACK MemoSubclass(HWND window, UINT message, WPARAM wParam, LPARAM l
         }
         return DefSubclassProc(window, message, wParam, lParam);
     }
-    return panel->MemoProc(window, message, wParam, lParam);
+    ++panel->memoMessageDepth;
+    const LRESULT result = panel->MemoProc(window, message, wParam, lParam);
+    if (--panel->memoMessageDepth == 0 && panel->memoScrollPending) {
+        panel->memoScrollPending = false;
+        panel->UpdateMemoScrollState();
+    }
+    return result;
+}
+
+// The memo has one font, so every display line is as high as that font at the card's DPI.
+int MemoLineHeight(int dpi) {
+    static std::vector<std::pair<int, int>> heights; // dpi, height
+    for (const auto& [known, height] : heights) {
+        if (known == dpi) {
+            return height;
+        }
+    }
+    const WindowDc dc(nullptr);
+    const SelectedObject font(dc.get(), FontSetForDpi(dpi).memoFont);
+    TEXTMETRICW metrics{};
+    if (GetTextMetricsW(dc.get(), &metrics) == FALSE) {
+        return 1; // not kept: the next call asks again
+    }
+    const int height = std::max(1, static_cast<int>(metrics.tmHeight));
+    heights.emplace_back(dpi, height);
+    return height;
 }
 
 // The rich-edit library stays loaded for the rest of the process once the first memo needs it.
@@ -113,7 +140,10 @@ void TextPanel::LoadContent() {
     SendMessageW(memoEdit, EM_SCROLLCARET, 0, 0);
     suppressChange = false;
     SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    // The control may have changed the loaded line ends; the record keeps them until the first edit.
+    recordCurrent = false;
     linesStale = true;
+    MemoLinesChanged();
     memoFirstLine = -1;
     UpdateMemoScrollState();
 }
@@ -129,6 +159,7 @@ void TextPanel::Layout() {
     place(filterEdit, layout.filter);
     place(memoEdit, layout.memo);
     place(lineList, layout.list);
+    MemoLinesChanged();
     memoFirstLine = -1;
     UpdateMemoScrollState();
 }
@@ -139,14 +170,21 @@ std::wstring TextPanel::GetMemoText(bool crlf) const {
     return text;
 }
 
+LRESULT TextPanel::MemoTextLength(bool crlf) const {
+    if (memoEdit == nullptr) {
+        return 0;
+    }
+    GETTEXTLENGTHEX length{static_cast<DWORD>(GTL_PRECISE | GTL_NUMCHARS | (crlf ? GTL_USECRLF : 0)),
+                           kUnicodeCodePage};
+    return SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+}
+
 void TextPanel::ReadMemoText(bool crlf, std::wstring& text) const {
     if (memoEdit == nullptr) {
         text.clear();
         return;
     }
-    GETTEXTLENGTHEX length{static_cast<DWORD>(GTL_PRECISE | GTL_NUMCHARS | (crlf ? GTL_USECRLF : 0)),
-                           kUnicodeCodePage};
-    const LRESULT n = SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    const LRESULT n = MemoTextLength(crlf);
     if (n < 1) {
         text.clear();
         return;
@@ -176,7 +214,10 @@ void TextPanel::FlushBeforeSave() {
     if (host->window != nullptr) {
         KillTimer(host->window, kMemoTimerId);
     }
-    ReadMemoText(true, host->record->textContent);
+    if (!recordCurrent) {
+        ReadMemoText(true, host->record->textContent);
+        recordCurrent = true;
+    }
     memoDirty = false;
     host->RequestSave();
 }
@@ -184,8 +225,10 @@ void TextPanel::FlushBeforeSave() {
 LRESULT TextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == EN_CHANGE) {
         if (LOWORD(wParam) == kMemoId && memoEdit != nullptr) {
+            MemoLinesChanged();
             if (!suppressChange) {
                 memoDirty = true;
+                recordCurrent = false;
                 linesStale = true;
                 SetTimer(host->window, kMemoTimerId, kMemoTimerMs, nullptr);
                 UpdateMemoScrollState();
@@ -225,33 +268,35 @@ ScrollGeometry TextPanel::MemoScrollGeometry() const {
     return g;
 }
 
+void TextPanel::MemoLinesChanged() {
+    memoCountStale = true;
+    memoFirstStale = true;
+}
+
 void TextPanel::UpdateMemoScrollState() {
     if (host->window == nullptr || memoEdit == nullptr) {
         return;
     }
-    const int first = static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
-    const int count = static_cast<int>(SendMessageW(memoEdit, EM_GETLINECOUNT, 0, 0));
+    if (memoMessageDepth > 0) {
+        memoScrollPending = true; // done once the memo's message returns
+        return;
+    }
+    // Where the text's first character sits tells the scroll position in full 32 bits, which
+    // EM_GETSCROLLPOS does not for a long memo.
+    POINTL origin{};
+    SendMessageW(memoEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
+    const int first = memoFirstStale || memoFirstLine < 0 || origin.y != memoScrollY
+                          ? static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0))
+                          : memoFirstLine;
+    const int count = memoCountStale || memoLineCount < 0
+                          ? static_cast<int>(SendMessageW(memoEdit, EM_GETLINECOUNT, 0, 0))
+                          : memoLineCount;
+    memoScrollY = origin.y;
+    memoFirstStale = false;
+    memoCountStale = false;
     RECT client{};
     GetClientRect(memoEdit, &client);
-
-    int lineHeight = 0;
-    if (count >= 2) {
-        const LRESULT a = SendMessageW(memoEdit, EM_LINEINDEX, static_cast<WPARAM>(first), 0);
-        const LRESULT b =
-            SendMessageW(memoEdit, EM_LINEINDEX, static_cast<WPARAM>(std::min(first + 1, count - 1)), 0);
-        POINTL pa{};
-        POINTL pb{};
-        SendMessageW(memoEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pa), a);
-        SendMessageW(memoEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&pb), b);
-        lineHeight = static_cast<int>(pb.y - pa.y);
-    }
-    if (count < 2 || lineHeight <= 0) {
-        const WindowDc dc(memoEdit);
-        const SelectedObject font(dc.get(), FontSetForDpi(static_cast<int>(host->dpi)).memoFont);
-        TEXTMETRICW metrics{};
-        GetTextMetricsW(dc.get(), &metrics);
-        lineHeight = std::max(1, static_cast<int>(metrics.tmHeight));
-    }
+    const int lineHeight = MemoLineHeight(static_cast<int>(host->dpi));
     const int page = std::max(1, static_cast<int>(client.bottom - client.top) / lineHeight);
 
     if (first == memoFirstLine && count == memoLineCount && page == memoPageLines) {

@@ -21,6 +21,13 @@ struct TextPanel {
     HWND memoEdit = nullptr;
     HWND lineList = nullptr;
     bool memoDirty = false;
+    // The record's textContent is the memo's text as it reads now with CR LF: the flush that follows
+    // a read for the filter then has nothing left to read.
+    bool recordCurrent = false;
+    // The memo's text with its own line ends, as the filter last read it, and a buffer for its CR LF
+    // form that trades places with the record's text; both are reused.
+    std::wstring memoScratch;
+    std::wstring crlfScratch;
     bool suppressChange = false;
     bool linesStale = true;
     std::vector<std::wstring> allLines;
@@ -31,6 +38,16 @@ struct TextPanel {
     int memoFirstLine = -1;
     int memoLineCount = -1;
     int memoPageLines = -1;
+    // Asking a long memo for its line count or its first visible line walks its lines, so the scroll
+    // state re-reads the count only after a change of the text or the wrapping, and the first line
+    // only when the scroll position moved or the text changed.
+    bool memoCountStale = true;
+    bool memoFirstStale = true;
+    LONG memoScrollY = -1;
+    // Messages of the memo being handled, nested; the scroll state is brought up to date once, when
+    // the outermost one returns, instead of after each of the notifications inside it.
+    int memoMessageDepth = 0;
+    bool memoScrollPending = false;
     HWND savedFocus = nullptr;
     bool scrollbarHover = false;
     bool thumbDragging = false;
@@ -68,7 +85,11 @@ struct TextPanel {
     std::wstring GetMemoText(bool crlf) const;
     // GetMemoText into `text`, reusing its buffer (the record's copy of a long memo).
     void ReadMemoText(bool crlf, std::wstring& text) const;
+    // The length GetMemoText(crlf) has, as the control counts it.
+    LRESULT MemoTextLength(bool crlf) const;
     void UpdateMemoScrollState();
+    // The memo's text or wrapping changed: the next scroll update reads the line count again.
+    void MemoLinesChanged();
     RECT MemoStripRect() const;
     ScrollGeometry MemoScrollGeometry() const;
     void MemoStripClick(int y);

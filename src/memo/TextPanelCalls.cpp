@@ -53,6 +53,7 @@ void TextPanel::ApplyFonts() {
         SendMessageW(memoEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.memoFont), TRUE);
         SetMemoTextColor(memoEdit);
         suppressChange = false;
+        MemoLinesChanged();
     }
     if (lineList != nullptr) {
         SetLineListStyle(lineList, fonts.memoFont, host->baseColor, kTextColor);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
+using namespace std::string_literals;
 using Lines = std::vector<std::wstring>;
 
 TEST(SplitLines, EveryKindOfBreakEndsALine) {
@@ -151,4 +154,65 @@ TEST(LineSpanAt, CoversTheLineWithoutItsBreak) {
     const TextSpan empty = LineSpanAt(L"", 3);
     EXPECT_EQ(empty.start, 0u);
     EXPECT_EQ(empty.end, 0u);
+}
+
+TEST(SplitAndFoldLines, GivesWhatSplitThenFoldGive) {
+    const std::wstring longLine(700, L'Q');
+    const std::wstring texts[] = {
+        L"",
+        L"One",
+        L"Apple\r\nBANANA\rCherry\nDate\r\n",
+        L"\n\r\r\n\r\r\nX",
+        L"ÄÖÜ ΣΑΣ\r\n\uFF21\uFF22\r日本語 Mixed",
+        L"\U0001D400\U00010400 Deseret \U00010400\r\n\u0130stanbul",
+        L"tab\tand\0nul"s,
+        longLine + L"\r\n" + longLine + L"x\r",
+    };
+    for (const std::wstring& text : texts) {
+        Lines expectedLines;
+        Lines expectedFolded;
+        SplitLines(text, expectedLines);
+        FoldLines(expectedLines, expectedFolded);
+        Lines lines{L"stale"};
+        Lines folded{L"stale", L"too"};
+        SplitAndFoldLines(text, lines, folded);
+        EXPECT_EQ(lines, expectedLines) << ::testing::PrintToString(text);
+        EXPECT_EQ(folded, expectedFolded) << ::testing::PrintToString(text);
+    }
+}
+
+TEST(LineSpanAtByPieces, FindsTheLineThatLineSpanAtFinds) {
+    const std::wstring longLine(1500, L'w');
+    const std::wstring texts[] = {
+        L"first\rsecond\r\rlast",    L"a\r\nb\nc\r", L"\r\r\r", longLine, L"x\r" + longLine + L"\ry",
+        longLine + L"\n" + longLine,
+    };
+    for (const std::wstring& text : texts) {
+        size_t reads = 0;
+        const TextPieceReader read = [&](size_t from, size_t to, std::wstring& piece) {
+            ++reads;
+            EXPECT_LE(from, to);
+            EXPECT_LE(to, text.size());
+            piece = text.substr(from, to - from);
+            return true;
+        };
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
+        for (const std::ptrdiff_t index :
+             {std::ptrdiff_t{-3}, std::ptrdiff_t{0}, std::ptrdiff_t{1}, size / 2, size - 1, size, size + 5}) {
+            const TextSpan expected = LineSpanAt(text, index);
+            const std::optional<TextSpan> span = LineSpanAtByPieces(text.size(), index, read);
+            ASSERT_TRUE(span.has_value());
+            EXPECT_EQ(span->start, expected.start) << ::testing::PrintToString(text) << " at " << index;
+            EXPECT_EQ(span->end, expected.end) << ::testing::PrintToString(text) << " at " << index;
+        }
+        EXPECT_LE(reads, 7u * 8u); // a few doubling pieces per side, not a character at a time
+    }
+    // A piece that cannot be read, or comes back short, is no answer.
+    const TextPieceReader fails = [](size_t, size_t, std::wstring&) { return false; };
+    EXPECT_FALSE(LineSpanAtByPieces(10, 5, fails).has_value());
+    const TextPieceReader shortPiece = [](size_t, size_t, std::wstring& piece) {
+        piece = L"a";
+        return true;
+    };
+    EXPECT_FALSE(LineSpanAtByPieces(10, 5, shortPiece).has_value());
 }

@@ -1,0 +1,403 @@
+// The memo of a real text card with 100 KB, 1 MB and 10 MB of text, measured in this process:
+// a keystroke, a Backspace and an arrow key sent as the keyboard sends them, against a bare rich edit
+// holding the same text in the same run; the first filter key after an edit against one read plus one
+// fold of the same text; a double click on a line; and the memo read of a save cycle (timer 1).
+// Prints min and median of every figure and the ratios against their baselines.
+// Usage: memo_bench [runs] [largest size in lines: 2000, 20000 or 200000]
+#include "e2e.h"
+
+#include "app/AppShell.h"
+#include "card/CardWindow.h"
+#include "draw/FontSet.h"
+#include "memo/LineFilter.h"
+#include "memo/LineListView.h"
+#include "settings/CardRecord.h"
+#include "settings/Settings.h"
+
+#include <commctrl.h>
+#include <richedit.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+using namespace e2e;
+
+namespace {
+double NowMs() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+struct Figure {
+    double min = 0;
+    double median = 0;
+};
+
+Figure FigureOf(std::vector<double> values) {
+    if (values.empty()) {
+        return {};
+    }
+    std::sort(values.begin(), values.end());
+    return Figure{values.front(), values[values.size() / 2]};
+}
+
+// Lines of about 50 characters of words in mixed case, some Japanese, a few empty lines.
+std::wstring MakeMemo(int lines) {
+    static const wchar_t* const words[] = {
+        L"Apple", L"banana", L"PINEAPPLE", L"cherry",  L"Date",   L"elder",  L"Fig",        L"grape",
+        L"kiwi",  L"LEMON",  L"mango",     L"Nectar",  L"orange", L"papaya", L"Quince",     L"raspberry",
+        L"straw", L"tomato", L"ugli",      L"vanilla", L"water",  L"xigua",  L"yam",        L"zucchini",
+        L"メモ",  L"買い物", L"東京",      L"会議",    L"todo:",  L"#42",    L"2024-05-01", L"-",
+    };
+    constexpr unsigned wordCount = sizeof(words) / sizeof(words[0]);
+    unsigned state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    std::wstring text;
+    text.reserve(static_cast<size_t>(lines) * 52);
+    for (int i = 0; i < lines; ++i) {
+        if (next() % 50 != 0) {
+            const size_t start = text.size();
+            while (text.size() - start < 44) {
+                text += words[next() % wordCount];
+                text += L' ';
+            }
+            text += std::to_wstring(i);
+        }
+        if (i + 1 < lines) {
+            text += L"\r\n";
+        }
+    }
+    return text;
+}
+
+void Pump() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Wine's rich edit takes minutes to take 10 MB in one EM_SETTEXTEX (its cost grows faster than the
+// text), so the text goes in a block of lines at a time; the control ends in the same state.
+void FillInBlocks(HWND edit, const std::wstring& memo) {
+    for (size_t start = 0; start < memo.size();) {
+        size_t end = memo.find(L'\n', std::min(memo.size(), start + 65536));
+        end = end == std::wstring::npos ? memo.size() : end + 1;
+        const std::wstring block = memo.substr(start, end - start);
+        CHARRANGE atEnd{-1, -1};
+        SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&atEnd));
+        SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
+        start = end;
+    }
+    SendMessageW(edit, EM_EMPTYUNDOBUFFER, 0, 0);
+}
+
+std::wstring ReadAll(HWND edit, bool crlf) {
+    GETTEXTLENGTHEX length{static_cast<DWORD>(GTL_PRECISE | GTL_NUMCHARS | (crlf ? GTL_USECRLF : 0)), 1200};
+    const LRESULT n = SendMessageW(edit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    std::wstring text(static_cast<size_t>(std::max<LRESULT>(n, 0)) + 1, L'\0');
+    GETTEXTEX get{};
+    get.cb = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    get.flags = crlf ? GT_USECRLF : GT_DEFAULT;
+    get.codepage = 1200;
+    const LRESULT copied = SendMessageW(edit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
+                                        reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, n)));
+    return text;
+}
+
+LPARAM KeyData(WORD key, bool up) {
+    const UINT scan = MapVirtualKeyW(key, MAPVK_VK_TO_VSC);
+    return static_cast<LPARAM>(1 | (scan << 16) | (up ? 0xC0000000u : 0));
+}
+
+// What the message loop hands a focused edit for one key press: the key-down, the character that
+// TranslateMessage makes of it (none for an arrow) and the key-up; then the paint it asked for.
+void PressKey(HWND edit, HWND paintRoot, WORD key, wchar_t character) {
+    SendMessageW(edit, WM_KEYDOWN, key, KeyData(key, false));
+    if (character != 0) {
+        SendMessageW(edit, WM_CHAR, character, KeyData(key, false));
+    }
+    SendMessageW(edit, WM_KEYUP, key, KeyData(key, true));
+    UpdateWindow(paintRoot);
+    UpdateWindow(edit);
+}
+
+void Focus(HWND edit) {
+    SetForegroundWindow(GetAncestor(edit, GA_ROOT));
+    SetFocus(edit);
+    UpdateWindow(GetAncestor(edit, GA_ROOT));
+    UpdateWindow(edit);
+}
+
+void PlaceCaretAtLine(HWND edit, int line, bool lineEnd) {
+    const LRESULT start = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    const LRESULT length = SendMessageW(edit, EM_LINELENGTH, static_cast<WPARAM>(start), 0);
+    const LONG at = static_cast<LONG>(lineEnd ? start + length : start + length / 2);
+    CHARRANGE caret{at, at};
+    SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+    UpdateWindow(edit);
+}
+
+void PrintRow(const char* what, Figure card, Figure bare, double goal) {
+    const double ratio = bare.median > 0 ? card.median / bare.median : 0;
+    printf("  %-30s card %7.2f / %7.2f ms   bare %7.2f / %7.2f ms   %5.2fx%s\n", what, card.min, card.median,
+           bare.min, bare.median, ratio, ratio <= goal ? "" : "  (goal missed)");
+}
+
+struct Memo {
+    CardRecord* record = nullptr;
+    CardWindow* card = nullptr;
+    TextPanel* text = nullptr;
+};
+
+Memo MakeCard(const std::wstring& memo) {
+    auto fresh = NewCardRecord();
+    fresh->windowId = NewCardId();
+    fresh->kind = CardKind::Text;
+    Memo m;
+    m.record = AddRecord(std::move(fresh));
+    m.card = CreateCardWindow(m.record);
+    m.text = m.card != nullptr ? std::get_if<TextPanel>(&m.card->panel) : nullptr;
+    if (m.text == nullptr || m.text->memoEdit == nullptr) {
+        return m;
+    }
+    m.text->suppressChange = true;
+    FillInBlocks(m.text->memoEdit, memo);
+    m.text->suppressChange = false;
+    m.record->textContent = memo;
+    m.card->ShowNoActivate();
+    Pump();
+    CancelScheduledSave();
+    return m;
+}
+
+// The same control without the card: configured as the memo is, in a plain window of the same size.
+struct Bare {
+    HWND frame = nullptr;
+    HWND edit = nullptr;
+};
+
+Bare MakeBare(const std::wstring& memo, HWND like) {
+    RECT r{};
+    GetClientRect(like, &r);
+    Bare b;
+    b.frame = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 0, r.right + 20,
+                              r.bottom + 20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    b.edit = CreateWindowExW(0, L"RICHEDIT50W", L"",
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | ES_MULTILINE | ES_AUTOVSCROLL |
+                                 ES_WANTRETURN,
+                             10, 10, r.right, r.bottom, b.frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SendMessageW(b.edit, EM_SETTEXTMODE, TM_PLAINTEXT | TM_MULTILEVELUNDO | TM_MULTICODEPAGE, 0);
+    SendMessageW(b.edit, EM_SETUNDOLIMIT, 200, 0);
+    SendMessageW(b.edit, EM_EXLIMITTEXT, 0, 0x7FFFFFFE);
+    SendMessageW(b.edit, EM_SETTARGETDEVICE, 0, 0);
+    SendMessageW(b.edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+    SendMessageW(b.edit, WM_SETFONT, reinterpret_cast<WPARAM>(FontSetForDpi(96).memoFont), FALSE);
+    FillInBlocks(b.edit, memo);
+    SendMessageW(b.edit, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    Pump();
+    return b;
+}
+
+// Typing, Backspace and arrows at one place, card and bare rich edit taking turns sample by sample.
+void MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const char* where, int runs) {
+    struct Key {
+        const char* name;
+        WORD key;
+        wchar_t character;
+        WORD undoKey;
+        wchar_t undoCharacter;
+    } keys[] = {
+        {"keystroke", 'X', L'x', VK_BACK, L'\b'},
+        {"Backspace", VK_BACK, L'\b', 'Y', L'y'},
+        {"arrow key", VK_DOWN, 0, VK_UP, 0},
+    };
+    for (const Key& k : keys) {
+        PlaceCaretAtLine(m.text->memoEdit, line, lineEnd);
+        PlaceCaretAtLine(b.edit, line, lineEnd);
+        std::vector<double> cardMs;
+        std::vector<double> bareMs;
+        for (int i = 0; i < runs; ++i) {
+            // Each takes the keys with the focus, as a user types, and the caret that goes with it.
+            Focus(m.text->memoEdit);
+            KillTimer(m.card->window, kMemoTimerId);
+            double start = NowMs();
+            PressKey(m.text->memoEdit, m.card->window, k.key, k.character);
+            cardMs.push_back(NowMs() - start);
+            PressKey(m.text->memoEdit, m.card->window, k.undoKey, k.undoCharacter);
+            Focus(b.edit);
+            start = NowMs();
+            PressKey(b.edit, b.frame, k.key, k.character);
+            bareMs.push_back(NowMs() - start);
+            PressKey(b.edit, b.frame, k.undoKey, k.undoCharacter);
+            // Timer 1 would read the memo in between; it belongs to the save cycle, measured there.
+            KillTimer(m.card->window, kMemoTimerId);
+        }
+        char label[64];
+        snprintf(label, sizeof(label), "%s, %s", k.name, where);
+        PrintRow(label, FigureOf(cardMs), FigureOf(bareMs), 1.5);
+    }
+}
+
+bool MeasureReads(const Memo& m, int lineCount, int runs) {
+    TextPanel& t = *m.text;
+    HWND memo = t.memoEdit;
+    bool ok = true;
+
+    // The first filter key after an edit, up to the flush that follows it, against one read and one fold.
+    std::vector<double> filterMs;
+    std::vector<double> floorMs;
+    for (int i = 0; i < runs; ++i) {
+        PlaceCaretAtLine(memo, lineCount / 2, false);
+        PressKey(memo, m.card->window, 'X', L'x');
+        double start = NowMs();
+        SetWindowTextW(t.filterEdit, L"p");
+        t.FlushBeforeSave(); // what timer 1 does after the filter key
+        filterMs.push_back(NowMs() - start);
+        CancelScheduledSave();
+        start = NowMs();
+        const std::wstring read = ReadAll(memo, true);
+        const std::wstring folded = ToLowerInvariant(read);
+        floorMs.push_back(NowMs() - start);
+        if (i == 0) {
+            std::vector<std::wstring> lines;
+            std::vector<std::wstring> foldedLines;
+            SplitLines(read, lines);
+            FoldLines(lines, foldedLines);
+            if (lines != t.allLines || foldedLines != t.foldedLines || read != m.record->textContent) {
+                printf("  the filter's lines or the record differ from the memo\n");
+                ok = false;
+            }
+        }
+        SetWindowTextW(t.filterEdit, L"");
+        Pump();
+        PressKey(memo, m.card->window, VK_BACK, L'\b');
+        t.FlushBeforeSave();
+        CancelScheduledSave();
+    }
+    const Figure filter = FigureOf(filterMs);
+    const Figure floor = FigureOf(floorMs);
+    const double filterRatio = floor.median > 0 ? filter.median / floor.median : 0;
+    printf("  %-30s %7.1f / %7.1f ms   one read + one fold %7.1f / %7.1f ms   %5.2fx%s\n",
+           "first filter key after an edit", filter.min, filter.median, floor.min, floor.median, filterRatio,
+           filterRatio <= 1.2 ? "" : "  (goal missed)");
+
+    // A double click in the middle of a line in the middle of the memo.
+    PlaceCaretAtLine(memo, lineCount / 2, false);
+    POINTL caretAt{};
+    CHARRANGE caret{};
+    SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    SendMessageW(memo, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caretAt), caret.cpMin);
+    const LPARAM point = MAKELPARAM(caretAt.x + 2, caretAt.y + 2);
+    std::vector<double> clickMs;
+    for (int i = 0; i < runs; ++i) {
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        // The selection, without the paint of it that any selection costs.
+        const double start = NowMs();
+        SendMessageW(memo, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+        clickMs.push_back(NowMs() - start);
+        SendMessageW(memo, WM_LBUTTONUP, 0, point);
+        UpdateWindow(memo);
+    }
+    {
+        const std::wstring all = ReadAll(memo, false);
+        POINTL p{caretAt.x + 2, caretAt.y + 2};
+        const LRESULT c = SendMessageW(memo, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p));
+        const TextSpan span = LineSpanAt(all, c);
+        CHARRANGE selected{};
+        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+        if (static_cast<size_t>(selected.cpMin) != span.start ||
+            static_cast<size_t>(selected.cpMax) != span.end) {
+            printf("  the double click selected %ld-%ld, the line is %zu-%zu\n", selected.cpMin,
+                   selected.cpMax, span.start, span.end);
+            ok = false;
+        }
+    }
+    const Figure click = FigureOf(clickMs);
+    printf("  %-30s %7.2f / %7.2f ms   goal under 5 ms%s\n", "double click on a line", click.min,
+           click.median, click.median < 5 ? "" : "  (goal missed)");
+
+    // Timer 1 after a keystroke in the middle: the memo read into the record, then the save.
+    std::vector<double> flushMs;
+    std::vector<double> saveMs;
+    for (int i = 0; i < runs; ++i) {
+        PlaceCaretAtLine(memo, lineCount / 2, false);
+        PressKey(memo, m.card->window, i % 2 == 0 ? 'X' : VK_BACK, i % 2 == 0 ? L'x' : L'\b');
+        double start = NowMs();
+        t.FlushBeforeSave();
+        flushMs.push_back(NowMs() - start);
+        start = NowMs();
+        SaveSettings();
+        saveMs.push_back(NowMs() - start);
+        CancelScheduledSave();
+        if (i == 0 && m.record->textContent != ReadAll(memo, true)) {
+            printf("  the record differs from the memo after the flush\n");
+            ok = false;
+        }
+    }
+    const Figure flush = FigureOf(flushMs);
+    const Figure save = FigureOf(saveMs);
+    printf("  %-30s flush %7.1f / %7.1f ms + SaveSettings %7.1f / %7.1f ms\n", "save cycle after a keystroke",
+           flush.min, flush.median, save.min, save.median);
+    return ok;
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 9;
+    const int largest = argc > 2 ? std::max(1, _wtoi(argv[2])) : 200000;
+    setvbuf(stdout, nullptr, _IONBF, 0);
+
+    TempDir temp;
+    SetEnvironmentVariableW(L"SORVIN_DATA_DIR", temp.path().c_str());
+    ResolveDataDirectory();
+    SetAppInstance(GetModuleHandleW(nullptr));
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    LoadLibraryW(L"Msftedit.dll");
+    RegisterCardWindowClass();
+    RegisterLineListClass();
+
+    printf("min / median of %d runs; ratios of the medians\n", runs);
+    bool ok = true;
+    for (const int lines : {2000, 20000, 200000}) {
+        if (lines > largest) {
+            break;
+        }
+        const std::wstring memo = MakeMemo(lines);
+        const double start = NowMs();
+        Memo m = MakeCard(memo);
+        if (m.text == nullptr) {
+            printf("no text card window\n");
+            return 1;
+        }
+        Bare b = MakeBare(memo, m.text->memoEdit);
+        printf("\nmemo of %d lines, %.1f MB as UTF-16 (filled in %.0f ms)\n", lines, memo.size() * 2 / 1e6,
+               NowMs() - start);
+        if (ReadAll(m.text->memoEdit, true) != memo || ReadAll(b.edit, true) != memo) {
+            printf("the memo does not read back as written\n");
+            return 1;
+        }
+        MeasureKeys(m, b, lines / 2, false, "middle", runs);
+        MeasureKeys(m, b, lines - 1, true, "end", runs);
+        ok = MeasureReads(m, lines, runs) && ok;
+        DestroyWindow(b.frame);
+        m.card->DetachWindow();
+        m.card->DestroyCardWindow();
+        Pump();
+        RemoveRecord(m.record);
+    }
+    printf("\n%s\n", ok ? "results as the shipped code gives them" : "RESULTS DIFFER");
+    return ok ? 0 : 1;
+}

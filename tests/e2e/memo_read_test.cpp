@@ -1,0 +1,134 @@
+// The memo's text is read once for the filter and the save that follow an edit, and only around the
+// point for a double click: what the list shows, what is selected and what the file holds stay those
+// of the whole memo.
+#include "text_card_e2e.h"
+
+#include <gtest/gtest.h>
+
+using namespace text_e2e;
+
+namespace {
+struct MemoSession {
+    TempDir temp;
+    Sorvin sorvin{temp.path()};
+    TextCard card;
+
+    bool Start(const std::wstring& text) {
+        if (!WriteTextCard(temp.path(), text) || !sorvin.Start()) {
+            return false;
+        }
+        card = FindTextCard(sorvin);
+        return card.memo != nullptr && card.filter != nullptr && card.list != nullptr &&
+               WaitUntil([&] { return GetForegroundWindow() == card.card; }, 5s);
+    }
+};
+
+// Until the file has not changed for 700 ms (longer than the save delay).
+FileStamp QuietStamp(const std::wstring& path) {
+    FileStamp before = StampOf(path);
+    for (int quiet = 0; quiet < 70; ++quiet) {
+        Sleep(10);
+        if (!(StampOf(path) == before)) {
+            before = StampOf(path);
+            quiet = 0;
+        }
+    }
+    return before;
+}
+} // namespace
+
+// The record is loaded with bare LF and CR line ends; the memo reads them back as CR LF. A filter
+// right after an edit lists the edited line, and the file gets the edit once, in the memo's form.
+TEST(MemoRead, FilterRightAfterAnEditListsTheEditAndTheFileGetsItOnce) {
+    MemoSession s;
+    ASSERT_TRUE(s.Start(L"Apple\nbanana\rcherry"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    const std::wstring path = s.sorvin.SettingsPath();
+    const FileStamp before = QuietStamp(path);
+
+    KeyPress(VK_HOME, true);
+    KeyPress(VK_END);
+    TypeText(L" pie");
+    KeyPress('F', true);
+    TypeText(L"PIE");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(c.list) && !IsWindowVisible(c.memo); }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(c.filter) == L"PIE"; }));
+    ASSERT_TRUE(SetClipboard(L"nothing yet"));
+    KeyPress(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([] { return ClipboardText() == std::optional<std::wstring>(L"Apple pie"); }));
+
+    ASSERT_TRUE(WaitUntil([&] { return !(StampOf(path) == before); }, 5s, 5ms));
+    EXPECT_EQ(SavedText(path), std::optional<std::wstring>(L"Apple pie\r\nbanana\r\ncherry"));
+    const FileStamp saved = StampOf(path);
+    Sleep(1500);
+    EXPECT_TRUE(StampOf(path) == saved) << "the edit was written more than once";
+
+    // Typing on after the filter is gone reaches the file as well.
+    KeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.memo; }));
+    KeyPress(VK_HOME, true);
+    KeyPress(VK_END);
+    TypeText(L"!");
+    ASSERT_TRUE(WaitUntil(
+        [&] { return SavedText(path) == std::optional<std::wstring>(L"Apple pie!\r\nbanana\r\ncherry"); },
+        5s));
+}
+
+// Filtering reads a memo that was not edited; the record keeps the line ends it was loaded with.
+TEST(MemoRead, FilterOfAnUneditedMemoLeavesItsStoredTextAlone) {
+    MemoSession s;
+    ASSERT_TRUE(s.Start(L"Apple\nbanana\rcherry"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    const std::wstring path = s.sorvin.SettingsPath();
+    KeyPress('F', true);
+    TypeText(L"an");
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(c.list) && !IsWindowVisible(c.memo); }));
+    KeyPress(VK_ESCAPE);
+    ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.memo; }));
+
+    // A move is saved with the whole record.
+    const FileStamp before = QuietStamp(path);
+    const RECT r = WindowRectOf(c.card);
+    SetWindowPos(c.card, nullptr, r.left + 30, r.top + 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ASSERT_TRUE(WaitUntil([&] { return !(StampOf(path) == before); }, 5s, 5ms));
+    EXPECT_EQ(SavedText(path), std::optional<std::wstring>(L"Apple\nbanana\rcherry"));
+}
+
+// A double click reads only the text near the point; on a line longer than what it reads at first,
+// between other long lines, it still selects exactly that line.
+TEST(MemoRead, DoubleClickOnALongWrappedLineSelectsAllOfIt) {
+    std::wstring text;
+    std::vector<size_t> starts;
+    for (int i = 0; i < 3; ++i) {
+        starts.push_back(text.size());
+        for (int w = 0; w < 150; ++w) {
+            text += L"w" + std::to_wstring(i) + L"x" + std::to_wstring(w) + L" ";
+        }
+        text += L"end";
+        if (i < 2) {
+            text += L"\r\n";
+        }
+    }
+    MemoSession s;
+    ASSERT_TRUE(s.Start(text));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    const std::wstring memo = MemoText(c.memo);
+    // The memo's own indices: CR alone ends a line.
+    const size_t secondStart = memo.find(L"w1x0 ");
+    const size_t secondEnd = memo.find(L'\r', secondStart);
+    ASSERT_NE(secondEnd, std::wstring::npos);
+    ASSERT_GT(secondEnd - secondStart, 600u);
+    // A point on a later row of the wrapped line, well into it.
+    const auto point = MemoCharPoint(c.memo, static_cast<int>(secondStart + 500));
+    const auto next = MemoCharPoint(c.memo, static_cast<int>(secondEnd + 1));
+    ASSERT_TRUE(point && next);
+    ASSERT_LT(point->y, next->y);
+    MouseDoubleClick(point->x + 1, point->y + 3);
+    EXPECT_TRUE(WaitUntil([&] {
+        return SelectionOf(c.memo) == Selection{static_cast<int>(secondStart), static_cast<int>(secondEnd)};
+    })) << SelectionOf(c.memo).start
+        << ".." << SelectionOf(c.memo).end;
+}
