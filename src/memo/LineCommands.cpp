@@ -32,7 +32,7 @@ void TextPanel::RebuildLineList() {
             CrLfFromCr(memoScratch, crlfScratch);
             if (static_cast<LRESULT>(crlfScratch.size()) == MemoTextLength(true)) {
                 host->record->textContent.swap(crlfScratch);
-                recordCurrent = true;
+                RecordMatchesMemo();
             }
         }
     }

@@ -158,11 +158,7 @@ void TextPanel::SelectLineAtPoint(int x, int y) {
     // Only the text around the point is read; a piece that does not come back whole falls back to the
     // whole text.
     const TextPieceReader read = [this](size_t from, size_t to, std::wstring& piece) {
-        piece.assign(to - from + 1, L'\0');
-        TEXTRANGEW range{{static_cast<LONG>(from), static_cast<LONG>(to)}, piece.data()};
-        const LRESULT got = SendMessageW(memoEdit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
-        piece.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(to - from))));
-        return got == static_cast<LRESULT>(to - from);
+        return ReadMemoRange(from, to, piece);
     };
     std::optional<TextSpan> span =
         LineSpanAtByPieces(static_cast<size_t>(n), static_cast<std::ptrdiff_t>(c), read);

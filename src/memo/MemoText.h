@@ -7,3 +7,13 @@
 // `text` with every CR followed by an LF, as the rich edit gives it with GT_USECRLF, into `out`
 // (replaced; its buffer is reused where large enough).
 void CrLfFromCr(std::wstring_view text, std::wstring& out);
+
+// `record`, the CR LF form of a text, becomes the CR LF form of that text with everything between its
+// first `from` and its last `tail` characters (counted in the CR form) replaced by `piece` (CR form).
+// False, with `record` unchanged, when those parts of `record` are not in the CR LF form (a CR without
+// its LF) or the two ranges overlap.
+bool SpliceCrLf(std::wstring& record, size_t from, size_t tail, std::wstring_view piece);
+
+// The text loads into the rich edit and reads back unchanged: its line ends are CR LF alone and it
+// holds no NUL nor any other character the control may treat as a break or a stop.
+bool ReadsBackUnchanged(std::wstring_view text);

@@ -5,7 +5,9 @@
 #include "app/AppShell.h"
 #include "draw/FontSet.h"
 #include "memo/LineListView.h"
+#include "memo/MemoChanges.h"
 #include "memo/MemoLayout.h"
+#include "memo/MemoText.h"
 #include "settings/Settings.h"
 #include "settings/SizeLimits.h"
 
@@ -49,7 +51,9 @@ LRESULT CALLBACK MemoSubclass(HWND window, UINT message, WPARAM wParam, LPARAM l
         return DefSubclassProc(window, message, wParam, lParam);
     }
     ++panel->memoMessageDepth;
-    const LRESULT result = panel->MemoProc(window, message, wParam, lParam);
+    const LRESULT result = panel->memoMessageDepth == 1 && IsCaretEdit(message, wParam)
+                               ? panel->CaretEditMessage(window, message, wParam, lParam)
+                               : panel->MemoProc(window, message, wParam, lParam);
     if (--panel->memoMessageDepth == 0 && panel->memoScrollPending) {
         panel->memoScrollPending = false;
         panel->UpdateMemoScrollState();
@@ -140,8 +144,14 @@ void TextPanel::LoadContent() {
     SendMessageW(memoEdit, EM_SCROLLCARET, 0, 0);
     suppressChange = false;
     SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
-    // The control may have changed the loaded line ends; the record keeps them until the first edit.
+    // A text with other line ends (or characters the control treats as such) reads back otherwise, and
+    // the record keeps it as it is until the first edit, which is then read in full.
+    changeTracked = false;
     recordCurrent = false;
+    const std::wstring& loaded = host->record->textContent;
+    if (ReadsBackUnchanged(loaded) && MemoTextLength(true) == static_cast<LRESULT>(loaded.size())) {
+        RecordMatchesMemo();
+    }
     linesStale = true;
     MemoLinesChanged();
     memoFirstLine = -1;
@@ -177,6 +187,17 @@ LRESULT TextPanel::MemoTextLength(bool crlf) const {
     GETTEXTLENGTHEX length{static_cast<DWORD>(GTL_PRECISE | GTL_NUMCHARS | (crlf ? GTL_USECRLF : 0)),
                            kUnicodeCodePage};
     return SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+}
+
+bool TextPanel::ReadMemoRange(size_t from, size_t to, std::wstring& piece) const {
+    piece.assign(to - from + 1, L'\0');
+    if (memoEdit == nullptr) {
+        return false;
+    }
+    TEXTRANGEW range{{static_cast<LONG>(from), static_cast<LONG>(to)}, piece.data()};
+    const LRESULT got = SendMessageW(memoEdit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    piece.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(to - from))));
+    return got == static_cast<LRESULT>(to - from);
 }
 
 void TextPanel::ReadMemoText(bool crlf, std::wstring& text) const {
@@ -215,8 +236,10 @@ void TextPanel::FlushBeforeSave() {
         KillTimer(host->window, kMemoTimerId);
     }
     if (!recordCurrent) {
-        ReadMemoText(true, host->record->textContent);
-        recordCurrent = true;
+        if (!SpliceChangesIntoRecord()) {
+            ReadMemoText(true, host->record->textContent);
+        }
+        RecordMatchesMemo();
     }
     memoDirty = false;
     host->RequestSave();
@@ -229,6 +252,12 @@ LRESULT TextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
             if (!suppressChange) {
                 memoDirty = true;
                 recordCurrent = false;
+                ++memoChanges;
+                // A change that no caret edit accounts for (undo, a drop, a composition): the record
+                // is read in full at the next flush.
+                if (!inCaretEdit) {
+                    changeTracked = false;
+                }
                 linesStale = true;
                 SetTimer(host->window, kMemoTimerId, kMemoTimerMs, nullptr);
                 UpdateMemoScrollState();

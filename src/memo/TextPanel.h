@@ -24,6 +24,15 @@ struct TextPanel {
     // The record's textContent is the memo's text as it reads now with CR LF: the flush that follows
     // a read for the filter then has nothing left to read.
     bool recordCurrent = false;
+    // The characters of the memo that may differ from the record, kept while every change since the
+    // two were last the same came from an edit at the caret: from changeFrom (the memo's own index)
+    // to all but the last changeTail characters. Timer 1 then reads only those and splices them in.
+    bool changeTracked = false;
+    LONG changeFrom = 0;
+    LONG changeTail = 0;
+    LONG trackedLength = 0;
+    bool inCaretEdit = false;
+    unsigned memoChanges = 0;
     // The memo's text with its own line ends, as the filter last read it, and a buffer for its CR LF
     // form that trades places with the record's text; both are reused.
     std::wstring memoScratch;
@@ -87,6 +96,16 @@ struct TextPanel {
     void ReadMemoText(bool crlf, std::wstring& text) const;
     // The length GetMemoText(crlf) has, as the control counts it.
     LRESULT MemoTextLength(bool crlf) const;
+    // The memo's characters [from, to) with its own line ends; false unless all of them came.
+    bool ReadMemoRange(size_t from, size_t to, std::wstring& piece) const;
+
+    // Keeping the record in step with the memo (MemoChanges.cpp).
+    // The record's text has just become the memo's: changes are counted from here.
+    void RecordMatchesMemo();
+    // A memo message that edits at the caret, with the window of changed characters widened by it.
+    LRESULT CaretEditMessage(HWND memo, UINT message, WPARAM wParam, LPARAM lParam);
+    // The record brought up to the memo from the changed characters alone; false when it must be read.
+    bool SpliceChangesIntoRecord();
     void UpdateMemoScrollState();
     // The memo's text or wrapping changed: the next scroll update reads the line count again.
     void MemoLinesChanged();

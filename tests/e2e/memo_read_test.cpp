@@ -132,3 +132,47 @@ TEST(MemoRead, DoubleClickOnALongWrappedLineSelectsAllOfIt) {
     })) << SelectionOf(c.memo).start
         << ".." << SelectionOf(c.memo).end;
 }
+
+// Timer 1 reads only what changed since the record last matched the memo: edits far apart, an undo
+// that no caret edit accounts for and a Backspace that joins two lines must all reach the file.
+TEST(MemoRead, EditsFarApartAnUndoAndAJoinOfLinesAllReachTheFile) {
+    MemoSession s;
+    ASSERT_TRUE(s.Start(L"first\r\nsecond\r\nthird"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    const std::wstring path = s.sorvin.SettingsPath();
+    const auto savedIs = [&](const std::wstring& text) {
+        return WaitUntil([&] { return SavedText(path) == std::optional<std::wstring>(text); }, 5s);
+    };
+    const auto memoAsSaved = [&] {
+        std::wstring out;
+        for (const wchar_t ch : MemoText(c.memo)) {
+            out += ch;
+            if (ch == L'\r') {
+                out += L'\n';
+            }
+        }
+        return out;
+    };
+
+    KeyPress(VK_HOME, true);
+    KeyPress(VK_END);
+    TypeText(L"1");
+    KeyPress(VK_END, true);
+    TypeText(L"3");
+    EXPECT_TRUE(savedIs(L"first1\r\nsecond\r\nthird3"));
+
+    KeyPress('Z', true);
+    ASSERT_TRUE(WaitUntil([&] { return MemoText(c.memo) != L"first1\rsecond\rthird3"; }));
+    EXPECT_TRUE(savedIs(memoAsSaved())) << "the undo";
+
+    KeyPress(VK_HOME, true);
+    KeyPress(VK_DOWN);
+    KeyPress(VK_HOME);
+    KeyPress(VK_BACK);
+    KeyPress(VK_END);
+    KeyPress(VK_DELETE);
+    ASSERT_TRUE(WaitUntil([&] { return MemoText(c.memo).find(L'\r') == std::wstring::npos; }))
+        << "both line breaks are gone";
+    EXPECT_TRUE(savedIs(memoAsSaved())) << "the joined lines";
+}

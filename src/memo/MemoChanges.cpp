@@ -1,0 +1,111 @@
+// Keeping the record's copy of a long memo in step without reading all of it: every message that
+// edits at the caret widens a window of changed characters, and timer 1 reads that window alone.
+#include "memo/MemoChanges.h"
+
+#include "memo/MemoText.h"
+#include "memo/TextPanel.h"
+
+#include <richedit.h>
+
+#include <algorithm>
+
+namespace {
+bool KeyDown(int key) {
+    return GetKeyState(key) < 0;
+}
+} // namespace
+
+bool IsCaretEdit(UINT message, WPARAM wParam) {
+    switch (message) {
+    case WM_CHAR:
+    case WM_CUT:
+    case WM_PASTE:
+    case WM_CLEAR:
+    case EM_PASTESPECIAL:
+        return true;
+    case WM_KEYDOWN:
+        // Undo and redo change text anywhere, and with Alt a key may undo as well.
+        if (KeyDown(VK_MENU)) {
+            return false;
+        }
+        return !(KeyDown(VK_CONTROL) && (wParam == 'Z' || wParam == 'Y'));
+    default:
+        return false;
+    }
+}
+
+bool WidenByCaretEdit(ChangeWindow& window, CHARRANGE before, LONG lengthBefore, CHARRANGE after,
+                      LONG lengthAfter) {
+    // An edit at the caret replaces old [start, start + removed) by new [start, caret after).
+    if (after.cpMin != after.cpMax || before.cpMin < 0 || before.cpMin > before.cpMax || after.cpMin < 0 ||
+        before.cpMax > lengthBefore || after.cpMax > lengthAfter) {
+        return false;
+    }
+    const LONG start = std::min(before.cpMin, after.cpMin);
+    const LONG inserted = after.cpMin - start;
+    const LONG removed = inserted - (lengthAfter - lengthBefore);
+    if (removed < 0 || start + removed > lengthBefore || start + removed < before.cpMax) {
+        return false;
+    }
+    window.from = std::min(window.from, start);
+    window.tail = std::min(window.tail, lengthBefore - (start + removed));
+    return true;
+}
+
+void TextPanel::RecordMatchesMemo() {
+    recordCurrent = true;
+    changeTracked = true;
+    trackedLength = static_cast<LONG>(MemoTextLength(false));
+    changeFrom = trackedLength;
+    changeTail = trackedLength;
+}
+
+LRESULT TextPanel::CaretEditMessage(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (!changeTracked) {
+        return MemoProc(memo, message, wParam, lParam);
+    }
+    CHARRANGE before{};
+    SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&before));
+    const LONG lengthBefore = static_cast<LONG>(MemoTextLength(false));
+    if (lengthBefore != trackedLength) {
+        changeTracked = false; // changed behind the tracking's back
+        return MemoProc(memo, message, wParam, lParam);
+    }
+    const unsigned changes = memoChanges;
+    inCaretEdit = true;
+    const LRESULT result = MemoProc(memo, message, wParam, lParam);
+    inCaretEdit = false;
+    if (changes != memoChanges && changeTracked) {
+        CHARRANGE after{};
+        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
+        const LONG lengthAfter = static_cast<LONG>(MemoTextLength(false));
+        ChangeWindow window{changeFrom, changeTail};
+        if (WidenByCaretEdit(window, before, lengthBefore, after, lengthAfter)) {
+            changeFrom = window.from;
+            changeTail = window.tail;
+            trackedLength = lengthAfter;
+        } else {
+            changeTracked = false;
+        }
+    }
+    return result;
+}
+
+bool TextPanel::SpliceChangesIntoRecord() {
+    if (!changeTracked || memoEdit == nullptr) {
+        return false;
+    }
+    const LONG length = static_cast<LONG>(MemoTextLength(false));
+    if (length != trackedLength) {
+        return false;
+    }
+    const LONG from = std::clamp<LONG>(changeFrom, 0, length);
+    const LONG tail = std::clamp<LONG>(changeTail, 0, length - from);
+    std::wstring piece;
+    if (!ReadMemoRange(static_cast<size_t>(from), static_cast<size_t>(length - tail), piece) ||
+        !SpliceCrLf(host->record->textContent, static_cast<size_t>(from), static_cast<size_t>(tail), piece)) {
+        return false;
+    }
+    // The record's length against the control's own count: a mismatch means it is out of step.
+    return MemoTextLength(true) == static_cast<LRESULT>(host->record->textContent.size());
+}
