@@ -301,13 +301,24 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
     SendMessageW(memo, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caretAt), caret.cpMin);
     const LPARAM point = MAKELPARAM(caretAt.x + 2, caretAt.y + 2);
     std::vector<double> clickMs;
+    std::vector<double> clickFloorMs;
     for (int i = 0; i < runs; ++i) {
         SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
         // The selection, without the paint of it that any selection costs.
-        const double start = NowMs();
+        double start = NowMs();
         SendMessageW(memo, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
         clickMs.push_back(NowMs() - start);
         SendMessageW(memo, WM_LBUTTONUP, 0, point);
+        CHARRANGE selected{};
+        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+        UpdateWindow(memo);
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        // The floor of any line selection: the control's character under the point and the selection.
+        start = NowMs();
+        POINTL p{caretAt.x + 2, caretAt.y + 2};
+        (void)SendMessageW(memo, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p));
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+        clickFloorMs.push_back(NowMs() - start);
         UpdateWindow(memo);
     }
     {
@@ -338,7 +349,7 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
         t.FlushBeforeSave();
         flushMs.push_back(NowMs() - start);
         start = NowMs();
-        SaveSettings();
+        (void)SaveSettingsWithoutWaiting(); // what the deferred save's timer does 400 ms later
         saveMs.push_back(NowMs() - start);
         CancelScheduledSave();
         if (i == 0 && m.record->textContent != ReadAll(memo, true)) {
@@ -348,8 +359,11 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
     }
     const Figure flush = FigureOf(flushMs);
     const Figure save = FigureOf(saveMs);
-    printf("  %-30s flush %7.1f / %7.1f ms + SaveSettings %7.1f / %7.1f ms\n", "save cycle after a keystroke",
-           flush.min, flush.median, save.min, save.median);
+    const double block = flush.median + save.median;
+    printf("  %-30s flush %7.1f / %7.1f ms + deferred save %7.1f / %7.1f ms = %.1f ms on the UI thread; goal "
+           "under 50 ms%s\n",
+           "save cycle after a keystroke", flush.min, flush.median, save.min, save.median, block,
+           block < 50 ? "" : " (missed)");
     return ok;
 }
 } // namespace

@@ -80,7 +80,10 @@ LRESULT TextPanel::CaretEditMessage(HWND memo, UINT message, WPARAM wParam, LPAR
         SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
         const LONG lengthAfter = static_cast<LONG>(MemoTextLength(false));
         ChangeWindow window{changeFrom, changeTail};
-        if (WidenByCaretEdit(window, before, lengthBefore, after, lengthAfter)) {
+        ChangeWindow edit{lengthBefore, lengthBefore};
+        if (WidenByCaretEdit(window, before, lengthBefore, after, lengthAfter) &&
+            WidenByCaretEdit(edit, before, lengthBefore, after, lengthAfter)) {
+            memoEditStart = after.cpMin - edit.from <= 1 ? edit.from : -1;
             changeFrom = window.from;
             changeTail = window.tail;
             trackedLength = lengthAfter;

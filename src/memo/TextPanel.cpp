@@ -248,7 +248,8 @@ void TextPanel::FlushBeforeSave() {
 LRESULT TextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == EN_CHANGE) {
         if (LOWORD(wParam) == kMemoId && memoEdit != nullptr) {
-            MemoLinesChanged();
+            memoCountStale = true;
+            memoFirstStale = true;
             if (!suppressChange) {
                 memoDirty = true;
                 recordCurrent = false;
@@ -300,6 +301,20 @@ ScrollGeometry TextPanel::MemoScrollGeometry() const {
 void TextPanel::MemoLinesChanged() {
     memoCountStale = true;
     memoFirstStale = true;
+    memoLayoutChanged = true;
+}
+
+bool TextPanel::FirstLineKeptByEdit(LONG originY) const {
+    // Rewrapping after an edit reaches back at most to the row before the edit's, and an edit of at
+    // most one character begins at most a row above the caret. So a caret a few rows below the top
+    // of an unscrolled memo leaves the rows above the top, and the first visible line, alone. The
+    // caret's place is the system's; asking the control for a character's place walks the text.
+    if (memoEditStart < 0 || memoLayoutChanged || memoFirstLine < 0 || originY != memoScrollY ||
+        GetFocus() != memoEdit) {
+        return false;
+    }
+    POINT caret{};
+    return GetCaretPos(&caret) != FALSE && caret.y >= 5 * MemoLineHeight(static_cast<int>(host->dpi));
 }
 
 void TextPanel::UpdateMemoScrollState() {
@@ -314,9 +329,12 @@ void TextPanel::UpdateMemoScrollState() {
     // EM_GETSCROLLPOS does not for a long memo.
     POINTL origin{};
     SendMessageW(memoEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
-    const int first = memoFirstStale || memoFirstLine < 0 || origin.y != memoScrollY
-                          ? static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0))
-                          : memoFirstLine;
+    const bool firstKept =
+        !memoFirstStale ? origin.y == memoScrollY && memoFirstLine >= 0 : FirstLineKeptByEdit(origin.y);
+    const int first =
+        firstKept ? memoFirstLine : static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    memoEditStart = -1;
+    memoLayoutChanged = false;
     const int count = memoCountStale || memoLineCount < 0
                           ? static_cast<int>(SendMessageW(memoEdit, EM_GETLINECOUNT, 0, 0))
                           : memoLineCount;

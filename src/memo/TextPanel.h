@@ -52,6 +52,10 @@ struct TextPanel {
     // only when the scroll position moved or the text changed.
     bool memoCountStale = true;
     bool memoFirstStale = true;
+    // Where the last caret edit of at most one inserted character began, while nothing but that edit
+    // has changed the lines since the last scroll update (-1 otherwise).
+    LONG memoEditStart = -1;
+    bool memoLayoutChanged = false;
     LONG memoScrollY = -1;
     // Messages of the memo being handled, nested; the scroll state is brought up to date once, when
     // the outermost one returns, instead of after each of the notifications inside it.
@@ -107,8 +111,9 @@ struct TextPanel {
     // The record brought up to the memo from the changed characters alone; false when it must be read.
     bool SpliceChangesIntoRecord();
     void UpdateMemoScrollState();
-    // The memo's text or wrapping changed: the next scroll update reads the line count again.
+    // The memo's wrapping changed: the next scroll update reads the line count and first line again.
     void MemoLinesChanged();
+    bool FirstLineKeptByEdit(LONG originY) const;
     RECT MemoStripRect() const;
     ScrollGeometry MemoScrollGeometry() const;
     void MemoStripClick(int y);
