@@ -31,16 +31,21 @@ bool IsHeld(const std::wstring& path) {
     return false;
 }
 
-// Starts the helper that holds the file and waits until it does.
+// Starts the helper that holds the file and waits until it does. A helper that Wine fails to start
+// (see StartSorvin) is started again; the message says how the last one ended.
 testing::AssertionResult Hold(Process& holder, const std::wstring& path, const wchar_t* sharing, int ms) {
-    if (!holder.Start(ExeDirectory() + L"\\file_holder.exe",
-                      L"\"" + path + L"\" " + sharing + L" " + std::to_wstring(ms), Environment{})) {
-        return testing::AssertionFailure() << "file_holder.exe did not start";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!holder.Start(ExeDirectory() + L"\\file_holder.exe",
+                          L"\"" + path + L"\" " + sharing + L" " + std::to_wstring(ms), Environment{})) {
+            continue;
+        }
+        if (WaitUntil([&] { return IsHeld(path) || !holder.Running(); }, 20s) && IsHeld(path)) {
+            return testing::AssertionSuccess();
+        }
+        holder.Kill();
     }
-    if (!WaitUntil([&] { return IsHeld(path) || !holder.Running(); }, 20s) || !IsHeld(path)) {
-        return testing::AssertionFailure() << "file_holder.exe did not hold the file";
-    }
-    return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "file_holder.exe did not hold the file (last error "
+                                       << GetLastError() << ", exit code " << holder.ExitCode() << ")";
 }
 
 // A holder never outlives its test, whatever assertion ends it.
@@ -48,6 +53,17 @@ struct EndsWithTheTest {
     Process& holder;
     ~EndsWithTheTest() { holder.Kill(); }
 };
+
+// Under Wine on a busy machine CreateProcessW of sorvin.exe now and then fails with
+// ERROR_INTERNAL_ERROR right after the holder started, before any code of the program runs; such a
+// start is made again. A start that ran and then failed is reported as it is.
+testing::AssertionResult StartSorvin(Sorvin& sorvin, size_t cards, Duration timeout = 20s) {
+    testing::AssertionResult result = sorvin.Start(L"", cards, timeout);
+    for (int retry = 0; !result && sorvin.Id() == 0 && retry < 3; ++retry) {
+        result = sorvin.Start(L"", cards, timeout);
+    }
+    return result;
+}
 
 std::string ReadText(const std::wstring& path) {
     return ReadFileBytes(path).value_or("<missing>");
@@ -73,7 +89,7 @@ TEST(SettingsHeld, FileHeldForAMomentAtStartIsReadOnceFree) {
         const EndsWithTheTest end{holder};
         ASSERT_TRUE(Hold(holder, path, sharing, 3000));
         Sorvin sorvin(temp.path());
-        ASSERT_TRUE(sorvin.Start(L"", 2, 30s));
+        ASSERT_TRUE(StartSorvin(sorvin, 2, 30s));
         EXPECT_TRUE(DialogsOf(sorvin.Id()).empty());
         EXPECT_TRUE(holder.WaitForExit(10s));
         EXPECT_EQ(FileNames(temp.path()),
@@ -100,7 +116,7 @@ TEST(SettingsHeld, FileHeldThroughTheStartIsNeverReplacedAndTheUserIsToldOnce) {
         ASSERT_TRUE(Hold(holder, path, sharing, 120000));
         Sorvin sorvin(temp.path());
         const DWORD began = GetTickCount();
-        ASSERT_TRUE(sorvin.Start(L"", 0));
+        ASSERT_TRUE(StartSorvin(sorvin, 0));
         const HWND box = WaitForMessageBox(sorvin.Id(), kCannotReadText, 30s);
         ASSERT_NE(box, nullptr);
         // The read was tried for at least five seconds before giving up.
