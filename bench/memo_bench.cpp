@@ -336,8 +336,12 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
         }
     }
     const Figure click = FigureOf(clickMs);
-    printf("  %-30s %7.2f / %7.2f ms   goal under 5 ms%s\n", "double click on a line", click.min,
-           click.median, click.median < 5 ? "" : "  (goal missed)");
+    const Figure clickFloor = FigureOf(clickFloorMs);
+    printf(
+        "  %-30s %7.2f / %7.2f ms   EM_CHARFROMPOS + EM_EXSETSEL alone %7.2f / %7.2f ms (%.2fx); goal under "
+        "5 ms%s\n",
+        "double click on a line", click.min, click.median, clickFloor.min, clickFloor.median,
+        clickFloor.median > 0 ? click.median / clickFloor.median : 0, click.median < 5 ? "" : " (missed)");
 
     // Timer 1 after a keystroke in the middle: the memo read into the record, then the save.
     std::vector<double> flushMs;
