@@ -1,5 +1,7 @@
 #include "shortcuts/FallbackIcons.h"
 
+#include "draw/Drawing.h"
+
 #include <shellapi.h>
 
 namespace {
@@ -67,9 +69,34 @@ HICON FallbackIcons::For(const std::wstring& path) {
     return icons_.emplace(std::move(key), IconHandle(info.hIcon)).first->second.get();
 }
 
-void FallbackIcons::Draw(HDC dc, const std::wstring& path, int x, int y, int size) {
-    const HICON icon = For(path);
-    if (icon != nullptr) {
-        DrawIconEx(dc, x, y, icon, size, size, 0, nullptr, DI_NORMAL);
+void FallbackIcons::Draw(HDC dc, const std::wstring& path, int x, int y, int size, COLORREF fill) {
+    std::wstring key = FallbackIconKey(path);
+    key += L'|';
+    key += std::to_wstring(fill);
+    key += L'|';
+    key += std::to_wstring(size);
+    auto found = drawn_.find(key);
+    if (!dc_) {
+        dc_.reset(CreateCompatibleDC(dc));
+    }
+    if (found == drawn_.end()) {
+        Drawn made;
+        const HICON icon = For(path);
+        if (icon != nullptr && dc_) {
+            BITMAPINFO info = Dib32Info(size, size);
+            void* bits = nullptr;
+            made.bitmap.reset(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+            if (made.bitmap) {
+                const SelectedObject selected(dc_.get(), made.bitmap.get());
+                const RECT square{0, 0, size, size};
+                FillRectOpaque(dc_.get(), square, fill);
+                DrawIconEx(dc_.get(), 0, 0, icon, size, size, 0, nullptr, DI_NORMAL);
+            }
+        }
+        found = drawn_.emplace(std::move(key), std::move(made)).first;
+    }
+    if (found->second.bitmap) {
+        const SelectedObject selected(dc_.get(), found->second.bitmap.get());
+        BitBlt(dc, x, y, size, size, dc_.get(), 0, 0, SRCCOPY);
     }
 }

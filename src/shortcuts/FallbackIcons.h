@@ -22,10 +22,19 @@ class FallbackIcons {
     // The generic icon for the path, asked from the shell on the first use of its key; null when
     // the shell has none (remembered too).
     HICON For(const std::wstring& path);
-    // Draws it at size x size, as DrawFallbackIcon does without the cache.
-    void Draw(HDC dc, const std::wstring& path, int x, int y, int size);
+    // Draws it at size x size over a square of the solid colour `fill`, pixel for pixel as
+    // DrawFallbackIcon does there: the icon is drawn once onto that colour in a bitmap of the
+    // target's format, which later paints copy.
+    void Draw(HDC dc, const std::wstring& path, int x, int y, int size, COLORREF fill);
+    // Types asked so far.
     size_t size() const { return icons_.size(); }
 
   private:
+    struct Drawn {
+        BitmapHandle bitmap; // empty when the type has no icon
+    };
     std::unordered_map<std::wstring, IconHandle> icons_;
+    // By type, fill and edge; a card uses three fills (plain, hovered, selected).
+    std::unordered_map<std::wstring, Drawn> drawn_;
+    MemoryDc dc_;
 };

@@ -122,7 +122,7 @@ void ShortcutPanel::PaintShortcutList(HDC hdc) {
             if (item.icon) {
                 painter.DrawIcon(item.icon.get(), x, y, edge);
             } else {
-                fallbackIcons.Draw(hdc, item.path, x, y, edge);
+                fallbackIcons.Draw(hdc, item.path, x, y, edge, fill);
             }
             if (!item.exists) {
                 painter.DrawVeil(fill, x, y, edge);

@@ -85,7 +85,7 @@ class Folder {
 };
 
 // The pixels of a size x size square drawn over an opaque colour.
-template <typename DrawCall> std::vector<uint32_t> Drawn(int size, DrawCall draw) {
+template <typename DrawCall> std::vector<uint32_t> Drawn(int size, COLORREF fill, DrawCall draw) {
     BITMAPINFO info = Dib32Info(size, size);
     void* bits = nullptr;
     const BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
@@ -93,7 +93,7 @@ template <typename DrawCall> std::vector<uint32_t> Drawn(int size, DrawCall draw
     {
         const SelectedObject selected(dc.get(), bitmap.get());
         const RECT all{0, 0, size, size};
-        FillRectOpaque(dc.get(), all, RGB(51, 50, 88));
+        FillRectOpaque(dc.get(), all, fill);
         draw(dc.get());
         GdiFlush();
     }
@@ -124,13 +124,16 @@ TEST(FallbackIcons, DrawTheSamePixelsAsAskingForEachPathAndAskOncePerType) {
         folder.Subfolder(L"Folder.d") + L"\\",
     };
     FallbackIcons cache;
-    for (int size : {48, 72}) {
-        for (const std::wstring& path : paths) {
-            const std::vector<uint32_t> direct =
-                Drawn(size, [&](HDC dc) { DrawFallbackIcon(dc, path, 0, 0, size); });
-            const std::vector<uint32_t> cached =
-                Drawn(size, [&](HDC dc) { cache.Draw(dc, path, 0, 0, size); });
-            EXPECT_EQ(cached, direct) << testing::PrintToString(path) << " at " << size;
+    // The plain, hovered and selected fills of the "sorvin" preset, at two DPIs.
+    for (const COLORREF fill : {RGB(51, 50, 88), RGB(75, 74, 108), RGB(100, 99, 128)}) {
+        for (int size : {48, 72}) {
+            for (const std::wstring& path : paths) {
+                const std::vector<uint32_t> direct =
+                    Drawn(size, fill, [&](HDC dc) { DrawFallbackIcon(dc, path, 0, 0, size); });
+                const std::vector<uint32_t> cached =
+                    Drawn(size, fill, [&](HDC dc) { cache.Draw(dc, path, 0, 0, size, fill); });
+                EXPECT_EQ(cached, direct) << testing::PrintToString(path) << " at " << size;
+            }
         }
     }
     // .txt .bmp .exe .lnk "" .ico, and the two paths of their own.
