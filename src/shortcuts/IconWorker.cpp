@@ -32,6 +32,8 @@ DWORD WINAPI FetchIcons(LPVOID parameter) {
     IconWorker::Shared& shared = **holder;
     // The shell's image factory wants an apartment; this thread has its own.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    // Icons can wait; the card's own thread, painting and answering the user, comes first.
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
     for (;;) {
         IconRequest next;
         int size = 0;
