@@ -188,11 +188,16 @@ int wmain() {
         }
     }
     const double factoryOnly = NowMs() - start;
+    // The refresh hands the tiles to the icon worker; its deliveries come back as the same message.
     PostMessageW(card.window, WM_APP_REFRESH_ICONS, 0, 0);
     start = NowMs();
     MSG msg;
-    while (PeekMessageW(&msg, card.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_REMOVE)) {
-        DispatchMessageW(&msg);
+    while (grid.iconWorker.Busy() ||
+           PeekMessageW(&msg, card.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE)) {
+        while (PeekMessageW(&msg, card.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_REMOVE)) {
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_POSTMESSAGE);
     }
     const double iconLoad = NowMs() - start;
     int loaded = 0;
@@ -228,7 +233,7 @@ int wmain() {
     printf("%-44s median %7.2f ms  (x%.2f of %.2f ms for the existence checks alone)\n", "rebuild",
            rebuild.median, check.median > 0 ? rebuild.median / check.median : 0.0, check.median);
     printf("%-44s %7.1f ms for %d icons  (x%.2f of %.1f ms for the factory calls alone)\n",
-           "icon loading from WM_APP_REFRESH_ICONS", iconLoad, loaded,
+           "icon loading (worker, until settled)", iconLoad, loaded,
            factoryOnly > 0 ? iconLoad / factoryOnly : 0.0, factoryOnly);
     PrintFrames("frame, empty card (baseline)", empty, empty);
     PrintFrames(plantedIcons ? "frame while scrolling, icon bitmaps (generic)"
