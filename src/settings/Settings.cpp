@@ -2,6 +2,7 @@
 
 #include "json/Json.h"
 #include "settings/CardRecord.h"
+#include "settings/SaveWorker.h"
 #include "settings/SettingsBackup.h"
 #include "settings/SettingsDocument.h"
 #include "settings/SettingsFile.h"
@@ -15,14 +16,23 @@ struct SettingsLocation {
     std::wstring dataDirectory;
     std::wstring settingsPath;
     bool testInstance = false;
-    // Set when the settings file could not be read at all, or was unreadable and could be neither
-    // moved nor copied aside: any save would then destroy the only copy of it.
-    bool savingBlocked = false;
 };
 
 SettingsLocation& Location() {
     static SettingsLocation location;
     return location;
+}
+
+// Every write of the file goes through here, so an older snapshot never lands after a newer one.
+SettingsSaveWorker& SaveWorker() {
+    static SettingsSaveWorker worker;
+    return worker;
+}
+
+// When the settings file could not be read at all, or was unreadable and could be neither moved
+// nor copied aside, any save would destroy the only copy of it: nothing is written in this run.
+void BlockSaving() {
+    SaveWorker().Block();
 }
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
@@ -92,7 +102,7 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
     }
     if (content.result == FileReadResult::Blocked) {
         // Still held: its content is unknown and may be the user's cards, so this run leaves it alone.
-        location.savingBlocked = true;
+        BlockSaving();
         MessageBoxW(
             nullptr,
             L"設定ファイル（settings.json）を読み込めませんでした。ほかのプログラムが使用している可能性が"
@@ -117,7 +127,7 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
     if (KeepUnreadableFile(location)) {
         return true;
     }
-    location.savingBlocked = true;
+    BlockSaving();
     return false;
 }
 } // namespace
@@ -138,26 +148,18 @@ void LoadSettings() {
     }
 }
 
-namespace {
-WriteOutcome WriteSettings(ReplaceWait wait) {
-    CancelScheduledSave();
-    const SettingsLocation& location = Location();
-    if (location.settingsPath.empty() || location.savingBlocked) {
-        return WriteOutcome::Failed;
-    }
-    const std::string text = BuildSettingsText(Settings());
-    // A text the reader would refuse must not replace the file it can still read.
-    if (!FitsSettingsFile(text.size())) {
-        return WriteOutcome::Failed;
-    }
-    return ReplaceFileWith(location.settingsPath, text, wait);
-}
-} // namespace
-
 void SaveSettings() {
-    WriteSettings(ReplaceWait::Briefly);
+    CancelScheduledSave();
+    const std::wstring& path = Location().settingsPath;
+    if (!path.empty()) {
+        SaveWorker().WriteNow(path, Settings(), ReplaceWait::Briefly);
+    }
 }
 
-bool SaveSettingsWithoutWaiting() {
-    return WriteSettings(ReplaceWait::Never) != WriteOutcome::Busy;
+void SaveSettingsInBackground() {
+    CancelScheduledSave();
+    const std::wstring& path = Location().settingsPath;
+    if (!path.empty()) {
+        SaveWorker().Post(path, SnapshotOf(Settings()));
+    }
 }

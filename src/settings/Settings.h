@@ -10,11 +10,12 @@ const std::wstring& SettingsPath();
 
 // Fills Settings() from the file; afterwards it holds at least one record.
 void LoadSettings();
-// Writes Settings() at once and cancels a pending deferred save.
+// Writes Settings() before it returns (after a background write under way has ended) and cancels
+// a pending deferred save; nothing older lands afterwards.
 void SaveSettings();
-// The deferred save: writes at once but never waits for a file that another program holds. False
-// when such a hold kept the change out and it is worth trying again later.
-bool SaveSettingsWithoutWaiting();
+// The deferred save: hands a copy of Settings() to the save worker and returns at once. The
+// worker never waits for a file that another program holds; it tries it again later.
+void SaveSettingsInBackground();
 // Pushes one write of the whole document to 400 ms after the latest change.
 void ScheduleSave();
 // Forgets the pending deferred save, if any (SaveSettings begins with it).

@@ -1,0 +1,128 @@
+#include "settings/SaveWorker.h"
+
+#include "settings/SettingsDocument.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+constexpr DWORD kFirstRetryDelayMs = 400;
+// A file held for hours costs one write every few seconds.
+constexpr DWORD kLongestRetryDelayMs = 5000;
+} // namespace
+
+AppSettings SnapshotOf(const AppSettings& settings) {
+    AppSettings copy;
+    copy.autoUpdate = settings.autoUpdate;
+    copy.records.reserve(settings.records.size());
+    for (const auto& record : settings.records) {
+        copy.records.push_back(std::make_unique<CardRecord>(*record));
+    }
+    return copy;
+}
+
+WriteOutcome WriteSettingsFile(const std::wstring& path, const AppSettings& settings, ReplaceWait wait) {
+    const std::string text = BuildSettingsText(settings);
+    // A text the reader would refuse must not replace the file it can still read.
+    if (!FitsSettingsFile(text.size())) {
+        return WriteOutcome::Failed;
+    }
+    return ReplaceFileWith(path, text, wait);
+}
+
+SettingsSaveWorker::SettingsSaveWorker(WriteFunction write) : write_(std::move(write)) {}
+
+SettingsSaveWorker::~SettingsSaveWorker() {
+    {
+        const std::lock_guard<std::mutex> guard(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_) {
+        WaitForSingleObject(thread_.get(), INFINITE);
+    }
+}
+
+void SettingsSaveWorker::Post(const std::wstring& path, AppSettings snapshot) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (blocked_) {
+        return;
+    }
+    pending_.emplace(Job{path, std::move(snapshot)});
+    retryDelayMs_ = 0;
+    if (!thread_) {
+        thread_.reset(CreateThread(nullptr, 0, ThreadStart, this, 0, nullptr));
+        if (!thread_) {
+            // Without a thread the change still lands, only on the caller's time.
+            Job job = std::move(*pending_);
+            pending_.reset();
+            write_(job.path, job.settings, ReplaceWait::Never);
+            return;
+        }
+    }
+    lock.unlock();
+    wake_.notify_one();
+}
+
+WriteOutcome SettingsSaveWorker::WriteNow(const std::wstring& path, const AppSettings& settings,
+                                          ReplaceWait wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    pending_.reset();
+    retryDelayMs_ = 0;
+    idle_.notify_all();
+    idle_.wait(lock, [this] { return !writing_; });
+    if (blocked_) {
+        return WriteOutcome::Failed;
+    }
+    // The lock stays held, so the worker cannot start an older write meanwhile.
+    return write_(path, settings, wait);
+}
+
+void SettingsSaveWorker::Block() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    blocked_ = true;
+    pending_.reset();
+    idle_.notify_all();
+}
+
+void SettingsSaveWorker::WaitUntilIdle() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return !writing_ && !pending_; });
+}
+
+DWORD WINAPI SettingsSaveWorker::ThreadStart(LPVOID self) {
+    static_cast<SettingsSaveWorker*>(self)->Run();
+    return 0;
+}
+
+void SettingsSaveWorker::Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (stopping_) {
+            return;
+        }
+        if (!pending_) {
+            wake_.wait(lock);
+            continue;
+        }
+        if (retryDelayMs_ != 0 && std::chrono::steady_clock::now() < retryAt_) {
+            wake_.wait_until(lock, retryAt_);
+            continue;
+        }
+        Job job = std::move(*pending_);
+        pending_.reset();
+        writing_ = true;
+        lock.unlock();
+        const WriteOutcome outcome = write_(job.path, job.settings, ReplaceWait::Never);
+        lock.lock();
+        writing_ = false;
+        // A newer snapshot that came meanwhile is tried at once instead; so is nothing after Block.
+        if (outcome == WriteOutcome::Busy && !pending_ && !blocked_) {
+            retryDelayMs_ =
+                retryDelayMs_ == 0 ? kFirstRetryDelayMs : std::min(retryDelayMs_ * 2, kLongestRetryDelayMs);
+            retryAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(retryDelayMs_);
+            pending_.emplace(std::move(job));
+        }
+        idle_.notify_all();
+    }
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Writes settings.json on a thread of its own. Building and writing a document that holds a large
+// memo takes long enough to freeze the window, so the deferred save hands the worker a copy of the
+// records and returns; the saves that must have finished when they return write on their caller.
+#include "draw/Handles.h"
+#include "settings/CardRecord.h"
+#include "settings/SettingsFile.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+// A copy of every record, for a write that runs while the cards change on.
+AppSettings SnapshotOf(const AppSettings& settings);
+
+// Builds the file text and replaces path with it. Failed, and the file untouched, for a text the
+// reader would refuse.
+WriteOutcome WriteSettingsFile(const std::wstring& path, const AppSettings& settings, ReplaceWait wait);
+
+class SettingsSaveWorker {
+  public:
+    using WriteFunction =
+        std::function<WriteOutcome(const std::wstring& path, const AppSettings& settings, ReplaceWait wait)>;
+
+    explicit SettingsSaveWorker(WriteFunction write = WriteSettingsFile);
+    ~SettingsSaveWorker();
+    SettingsSaveWorker(const SettingsSaveWorker&) = delete;
+    SettingsSaveWorker& operator=(const SettingsSaveWorker&) = delete;
+
+    // Queues the snapshot in place of one still waiting and returns without waiting for any write.
+    // The worker tries the file once; while another program holds it, it tries the newest snapshot
+    // again after 400 ms, doubling up to every 5 s.
+    void Post(const std::wstring& path, AppSettings snapshot);
+    // Drops the waiting snapshot (this one is newer), waits for a write under way and then writes
+    // on the calling thread, so the file holds these settings when it returns.
+    WriteOutcome WriteNow(const std::wstring& path, const AppSettings& settings, ReplaceWait wait);
+    // Nothing is written from now on; a waiting snapshot is dropped.
+    void Block();
+    // Waits until no snapshot waits and no write is under way (a held file: until it is written).
+    void WaitUntilIdle();
+
+  private:
+    struct Job {
+        std::wstring path;
+        AppSettings settings;
+    };
+    static DWORD WINAPI ThreadStart(LPVOID self);
+    void Run();
+
+    WriteFunction write_;
+    std::mutex mutex_;
+    std::condition_variable wake_; // a snapshot came, or the worker is to end
+    std::condition_variable idle_; // a write ended
+    std::optional<Job> pending_;
+    // Set while pending_ is a snapshot that met a held file: it is tried again at retryAt_.
+    DWORD retryDelayMs_ = 0;
+    std::chrono::steady_clock::time_point retryAt_;
+    bool writing_ = false;
+    bool blocked_ = false;
+    bool stopping_ = false;
+    KernelHandle thread_; // started by the first Post
+};
