@@ -353,7 +353,7 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
         t.FlushBeforeSave();
         flushMs.push_back(NowMs() - start);
         start = NowMs();
-        (void)SaveSettingsWithoutWaiting(); // what the deferred save's timer does 400 ms later
+        SaveSettingsInBackground(); // what the deferred save's timer does 400 ms later
         saveMs.push_back(NowMs() - start);
         CancelScheduledSave();
         if (i == 0 && m.record->textContent != ReadAll(memo, true)) {
