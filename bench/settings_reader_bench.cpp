@@ -2,6 +2,7 @@
 // same read without the duplicate-path check, measured in this process on the same document: the
 // parse and the conversion of every path are the floor, the check is what the reader adds to it.
 // Prints medians and their ratio (the goal is at most 1.2).
+#include "BenchSupport.h"
 #include "app/AppShell.h"
 #include "json/Json.h"
 #include "settings/PinnedPaths.h"
@@ -17,13 +18,7 @@
 #include <vector>
 
 namespace {
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
+using bench::NowMs;
 
 double MedianOf(int runs, const std::function<void()>& work) {
     std::vector<double> samples;

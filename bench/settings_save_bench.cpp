@@ -2,6 +2,7 @@
 // 10 MB, against the synchronous save it replaces (the whole document built and written on the
 // calling thread) in the same run, alternating round by round. The background save's own time on
 // the worker is shown beside it. Goal: at most 50 ms on the UI thread at 10 MB.
+#include "BenchSupport.h"
 #include "e2e.h"
 #include "settings/SaveWorker.h"
 #include "settings/SettingsDocument.h"
@@ -14,13 +15,7 @@
 #include <vector>
 
 namespace {
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
+using bench::NowMs;
 
 // A memo as users of the line filter keep them: log lines, a little Japanese, tabs and quotes.
 std::wstring MakeMemo(size_t chars) {

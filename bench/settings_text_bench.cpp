@@ -6,6 +6,7 @@
 // take turns within every round; prints min and median of each and the ratios from the same run.
 // The memos hold no control character from 0x1A to 0x1F: RapidJSON 1.1's SSE4.2 scan lets those through
 // unescaped (its threshold is 0x19), which writes invalid JSON and fewer bytes.
+#include "BenchSupport.h"
 #include "settings/CardRecord.h"
 #include "settings/SettingsDocument.h"
 #include "settings/TextConvert.h"
@@ -27,13 +28,7 @@ namespace {
 constexpr int kCards = 500;
 constexpr int kPaths = 20000;
 
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
+using bench::NowMs;
 
 std::wstring MemoText(std::mt19937& random, size_t targetUnits) {
     static const wchar_t* const kLines[] = {

@@ -3,6 +3,7 @@
 // and the scroll frames with the generic icons. Each figure is printed against a baseline from the
 // same run: the same fetches made one after another on the card's thread (as one refresh message
 // used to make them), the 16-ms frame budget, and the frames drawn from icon bitmaps.
+#include "BenchSupport.h"
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "draw/Drawing.h"
@@ -27,13 +28,7 @@ constexpr int kPins = 2000;
 constexpr double kBudgetMs = 16.0;
 constexpr double kFrameGoalMs = 8.0;
 
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using bench::NowMs;
 
 struct Stats {
     double median = 0;

@@ -2,6 +2,7 @@
 // posted refresh, and painting one frame while scrolling. Each figure is printed with a baseline
 // measured in the same run: the existence checks alone, the shell image factory alone, and the
 // frame of an empty card.
+#include "BenchSupport.h"
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "draw/Drawing.h"
@@ -22,13 +23,7 @@ using namespace e2e;
 namespace {
 constexpr int kPins = 2000;
 
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using bench::NowMs;
 
 struct Stats {
     double mean = 0;

@@ -11,6 +11,7 @@
 //
 // Then a breakdown: start-up's own steps, in their order, timed inside fresh processes of this program
 // that call the program's real functions, with the DLLs each step makes the loader map.
+#include "BenchSupport.h"
 #include "e2e.h"
 
 #include "app/AppShell.h"
@@ -48,13 +49,7 @@ constexpr double kStillMs = 800;
 constexpr double kMinCoverage = 0.25;
 constexpr double kGoal = 1.3;
 
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
+using bench::NowMs;
 
 double PeakKb(HANDLE process) {
     PROCESS_MEMORY_COUNTERS counters{};

@@ -2,6 +2,7 @@
 // real card window: one filter keystroke against the floor of one scan over the folded memo in a
 // single buffer, the split and fold after a memo change, and the road from timer 1 to settings.json.
 // Prints medians and ratios.
+#include "BenchSupport.h"
 #include "e2e.h"
 
 #include "app/AppShell.h"
@@ -26,13 +27,7 @@
 using namespace e2e;
 
 namespace {
-double NowMs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
+using bench::NowMs;
 
 double Median(std::vector<double> values) {
     if (values.empty()) {
@@ -53,36 +48,8 @@ double MedianOf(int runs, const std::function<void()>& prepare, const std::funct
     return Median(samples);
 }
 
-// Lines of words in mixed case, some Japanese, a few empty lines; about 50 characters a line.
 std::wstring MakeMemo(int lines) {
-    static const wchar_t* const words[] = {
-        L"Apple", L"banana", L"PINEAPPLE", L"cherry",  L"Date",   L"elder",  L"Fig",        L"grape",
-        L"kiwi",  L"LEMON",  L"mango",     L"Nectar",  L"orange", L"papaya", L"Quince",     L"raspberry",
-        L"straw", L"tomato", L"ugli",      L"vanilla", L"water",  L"xigua",  L"yam",        L"zucchini",
-        L"メモ",  L"買い物", L"東京",      L"会議",    L"todo:",  L"#42",    L"2024-05-01", L"-",
-    };
-    constexpr unsigned wordCount = sizeof(words) / sizeof(words[0]);
-    unsigned state = 12345;
-    const auto next = [&state] {
-        state = state * 1103515245u + 12345u;
-        return (state >> 16) & 0x7FFF;
-    };
-    std::wstring text;
-    text.reserve(static_cast<size_t>(lines) * 52);
-    for (int i = 0; i < lines; ++i) {
-        if (next() % 50 != 0) {
-            size_t start = text.size();
-            while (text.size() - start < 44) {
-                text += words[next() % wordCount];
-                text += L' ';
-            }
-            text += std::to_wstring(i);
-        }
-        if (i + 1 < lines) {
-            text += L"\r\n";
-        }
-    }
-    return text;
+    return bench::MakeWordMemo(lines);
 }
 
 // The floor of a filter keystroke: one scan over the whole folded memo held in one buffer (the folded

@@ -37,6 +37,18 @@ bool PointInRect(const RECT& rect, int x, int y) {
     return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom;
 }
 
+bool EndThumbDrag(bool& dragging, HWND surface, bool releaseCapture) {
+    if (!dragging) {
+        return false;
+    }
+    dragging = false;
+    if (releaseCapture) {
+        ReleaseCapture();
+    }
+    InvalidateRect(surface, nullptr, FALSE);
+    return true;
+}
+
 bool IsScrollLive(const ScrollGeometry& g) {
     return g.total > g.page + 0.5 && g.track.bottom - g.track.top > 8;
 }

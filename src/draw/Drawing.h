@@ -22,6 +22,9 @@ RECT ThumbRect(const ScrollGeometry& geometry, int dpi);
 // The change of scroll position for a pointer movement of dy pixels along the track.
 double ThumbDragDelta(const ScrollGeometry& geometry, int dy, int dpi);
 void DrawScrollThumb(const ScrollGeometry& geometry, HDC dc, COLORREF baseColor, bool hot, int dpi);
+// Ends a thumb drag of the surface, on button up (which also gives the capture back) or when the capture
+// went elsewhere; the surface repaints, as the thumb loses its pressed look. False when none ran.
+bool EndThumbDrag(bool& dragging, HWND surface, bool releaseCapture);
 
 // The header of a 32-bpp DIB of the size with its top row first, or stored bottom up when asked.
 inline BITMAPINFO Dib32Info(int width, int height, bool bottomUp = false) {

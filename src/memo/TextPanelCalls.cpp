@@ -110,20 +110,11 @@ void TextPanel::LeftButtonDown(int x, int y, bool) {
 }
 
 bool TextPanel::EndDrag() {
-    if (!thumbDragging) {
-        return false;
-    }
-    thumbDragging = false;
-    ReleaseCapture();
-    InvalidateRect(host->window, nullptr, FALSE);
-    return true;
+    return EndThumbDrag(thumbDragging, host->window, true);
 }
 
 void TextPanel::CaptureLost() {
-    if (thumbDragging) {
-        thumbDragging = false;
-        InvalidateRect(host->window, nullptr, FALSE); // the thumb loses its hot look
-    }
+    EndThumbDrag(thumbDragging, host->window, false);
 }
 
 LRESULT TextPanel::Wheel(WPARAM wParam, LPARAM lParam) {

@@ -62,20 +62,11 @@ void ShortcutPanel::LeftButtonDown(int x, int y, bool doubleClick) {
 }
 
 bool ShortcutPanel::EndDrag() {
-    if (!thumbDragging) {
-        return false;
-    }
-    thumbDragging = false;
-    ReleaseCapture();
-    InvalidateRect(host->window, nullptr, FALSE);
-    return true;
+    return EndThumbDrag(thumbDragging, host->window, true);
 }
 
 void ShortcutPanel::CaptureLost() {
-    if (thumbDragging) {
-        thumbDragging = false;
-        InvalidateRect(host->window, nullptr, FALSE); // the thumb loses its hot look
-    }
+    EndThumbDrag(thumbDragging, host->window, false);
 }
 
 LRESULT ShortcutPanel::Wheel(WPARAM wParam, LPARAM) {

@@ -1,0 +1,51 @@
+#pragma once
+// What the benchmarks run under Wine share: the clock they time with and the memo text that the memo and
+// filter benchmarks measure, so that their figures speak of the same text.
+#include <windows.h>
+
+#include <string>
+
+namespace bench {
+
+inline double NowMs() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// Lines of about 50 characters of words in mixed case, some Japanese, a few empty lines, joined by CR LF;
+// the same text for the same count on every run.
+inline std::wstring MakeWordMemo(int lines) {
+    static const wchar_t* const words[] = {
+        L"Apple", L"banana", L"PINEAPPLE", L"cherry",  L"Date",   L"elder",  L"Fig",        L"grape",
+        L"kiwi",  L"LEMON",  L"mango",     L"Nectar",  L"orange", L"papaya", L"Quince",     L"raspberry",
+        L"straw", L"tomato", L"ugli",      L"vanilla", L"water",  L"xigua",  L"yam",        L"zucchini",
+        L"メモ",  L"買い物", L"東京",      L"会議",    L"todo:",  L"#42",    L"2024-05-01", L"-",
+    };
+    constexpr unsigned wordCount = sizeof(words) / sizeof(words[0]);
+    unsigned state = 12345;
+    const auto next = [&state] {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) & 0x7FFF;
+    };
+    std::wstring text;
+    text.reserve(static_cast<size_t>(lines) * 52);
+    for (int i = 0; i < lines; ++i) {
+        if (next() % 50 != 0) {
+            const size_t start = text.size();
+            while (text.size() - start < 44) {
+                text += words[next() % wordCount];
+                text += L' ';
+            }
+            text += std::to_wstring(i);
+        }
+        if (i + 1 < lines) {
+            text += L"\r\n";
+        }
+    }
+    return text;
+}
+
+} // namespace bench
