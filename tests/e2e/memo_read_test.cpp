@@ -8,20 +8,6 @@
 using namespace text_e2e;
 
 namespace {
-struct MemoSession {
-    TempDir temp;
-    Sorvin sorvin{temp.path()};
-    TextCard card;
-
-    bool Start(const std::wstring& text) {
-        if (!WriteTextCard(temp.path(), text) || !sorvin.Start()) {
-            return false;
-        }
-        card = FindTextCard(sorvin);
-        return card.memo != nullptr && card.filter != nullptr && card.list != nullptr &&
-               WaitUntil([&] { return GetForegroundWindow() == card.card; }, 5s);
-    }
-};
 
 // Until the file has not changed for 700 ms (longer than the save delay).
 FileStamp QuietStamp(const std::wstring& path) {
@@ -40,7 +26,7 @@ FileStamp QuietStamp(const std::wstring& path) {
 // The record is loaded with bare LF and CR line ends; the memo reads them back as CR LF. A filter
 // right after an edit lists the edited line, and the file gets the edit once, in the memo's form.
 TEST(MemoRead, FilterRightAfterAnEditListsTheEditAndTheFileGetsItOnce) {
-    MemoSession s;
+    TextCardSession s;
     ASSERT_TRUE(s.Start(L"Apple\nbanana\rcherry"));
     const TextCard& c = s.card;
     ASSERT_TRUE(FocusMemo(c));
@@ -77,7 +63,7 @@ TEST(MemoRead, FilterRightAfterAnEditListsTheEditAndTheFileGetsItOnce) {
 
 // Filtering reads a memo that was not edited; the record keeps the line ends it was loaded with.
 TEST(MemoRead, FilterOfAnUneditedMemoLeavesItsStoredTextAlone) {
-    MemoSession s;
+    TextCardSession s;
     ASSERT_TRUE(s.Start(L"Apple\nbanana\rcherry"));
     const TextCard& c = s.card;
     ASSERT_TRUE(FocusMemo(c));
@@ -111,7 +97,7 @@ TEST(MemoRead, DoubleClickOnALongWrappedLineSelectsAllOfIt) {
             text += L"\r\n";
         }
     }
-    MemoSession s;
+    TextCardSession s;
     ASSERT_TRUE(s.Start(text));
     const TextCard& c = s.card;
     ASSERT_TRUE(FocusMemo(c));
@@ -136,7 +122,7 @@ TEST(MemoRead, DoubleClickOnALongWrappedLineSelectsAllOfIt) {
 // Timer 1 reads only what changed since the record last matched the memo: edits far apart, an undo
 // that no caret edit accounts for and a Backspace that joins two lines must all reach the file.
 TEST(MemoRead, EditsFarApartAnUndoAndAJoinOfLinesAllReachTheFile) {
-    MemoSession s;
+    TextCardSession s;
     ASSERT_TRUE(s.Start(L"first\r\nsecond\r\nthird"));
     const TextCard& c = s.card;
     ASSERT_TRUE(FocusMemo(c));

@@ -1,7 +1,7 @@
 // Shortcut cards through the real sorvin.exe: tiles with shell icons, the message and the veil of a
 // missing item, opening items in their own folder (also in a drive root), unpinning from the item
 // menu, and the hint of an empty card.
-#include "e2e.h"
+#include "shortcut_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace e2e;
+using shortcut_e2e::ShortcutSettings;
 
 namespace {
 constexpr COLORREF kBase = RGB(51, 50, 88); // the "sorvin" preset
@@ -37,30 +38,6 @@ std::wstring Wide(const std::string& text) {
     std::wstring out(static_cast<size_t>(size), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size);
     return out;
-}
-
-std::string JsonString(const std::wstring& text) {
-    std::string out = "\"";
-    for (char c : Utf8(text)) {
-        if (c == '\\' || c == '"') {
-            out += '\\';
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
-// One shortcut card at (100, 100), 520 x 600, holding the pins.
-std::string ShortcutSettings(const std::vector<std::wstring>& pins) {
-    std::string paths;
-    for (const std::wstring& p : pins) {
-        paths += (paths.empty() ? "" : ", ") + JsonString(p);
-    }
-    return "{\n  \"autoUpdate\": false,\n  \"pinnedPaths\": [],\n  \"windows\": [\n    {\"windowId\": "
-           "\"0123456789abcdef0123456789abcdef\", \"windowTitle\": \"Pins\", \"colorPresetId\": \"sorvin\", "
-           "\"left\": 100, \"top\": 100, \"width\": 520, \"height\": 600, \"cardKind\": \"shortcut\", "
-           "\"textContent\": \"\", \"pinnedPaths\": [" +
-           paths + "]}\n  ]\n}\n";
 }
 
 bool MakeFile(const std::wstring& path) {

@@ -1,7 +1,7 @@
 // A shortcut card with 2,000 pins through the real sorvin.exe: it paints and answers at once while
 // the shell is asked for every icon, it scrolls while they come, every tile shows an icon, and the
 // program ends cleanly in the middle of the loading.
-#include "e2e.h"
+#include "shortcut_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -11,34 +11,11 @@
 #include <vector>
 
 using namespace e2e;
+using shortcut_e2e::ShortcutSettings;
 
 namespace {
 constexpr COLORREF kBase = RGB(51, 50, 88); // the "sorvin" preset
 constexpr int kPins = 2000;
-
-std::string JsonPath(const std::wstring& path) {
-    std::string out = "\"";
-    for (wchar_t c : path) {
-        // The test folders are ASCII.
-        if (c == L'\\' || c == L'"') {
-            out += '\\';
-        }
-        out += static_cast<char>(c);
-    }
-    return out + "\"";
-}
-
-std::string Settings(const std::vector<std::wstring>& pins) {
-    std::string paths;
-    for (const std::wstring& p : pins) {
-        paths += (paths.empty() ? "" : ", ") + JsonPath(p);
-    }
-    return "{\n  \"autoUpdate\": false,\n  \"pinnedPaths\": [],\n  \"windows\": [\n    {\"windowId\": "
-           "\"0123456789abcdef0123456789abcdef\", \"windowTitle\": \"Pins\", \"colorPresetId\": \"sorvin\", "
-           "\"left\": 100, \"top\": 100, \"width\": 520, \"height\": 600, \"cardKind\": \"shortcut\", "
-           "\"textContent\": \"\", \"pinnedPaths\": [" +
-           paths + "]}\n  ]\n}\n";
-}
 
 // Files of several types and folders, so that the shell's answers come from several handlers.
 std::vector<std::wstring> MakePins(const TempDir& dir) {
@@ -89,7 +66,7 @@ TEST(ShortcutIconsE2E, TwoThousandPinsPaintAndAnswerAtOnceWhileTheirIconsLoad) {
     TempDir data;
     TempDir files;
     const std::vector<std::wstring> pins = MakePins(files);
-    ASSERT_TRUE(WriteFileBytes(data.File(L"settings.json"), Settings(pins)));
+    ASSERT_TRUE(WriteFileBytes(data.File(L"settings.json"), ShortcutSettings(pins)));
     MouseMoveTo(2, 2);
     Sorvin sorvin(data.path());
     ASSERT_TRUE(sorvin.Start());

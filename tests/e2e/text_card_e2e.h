@@ -81,6 +81,22 @@ inline TextCard FindTextCard(const Sorvin& sorvin) {
     return found;
 }
 
+// A running test instance with one text card whose children were found, in the foreground.
+struct TextCardSession {
+    TempDir temp;
+    Sorvin sorvin{temp.path()};
+    TextCard card;
+
+    bool Start(const std::wstring& text) {
+        if (!WriteTextCard(temp.path(), text) || !sorvin.Start()) {
+            return false;
+        }
+        card = FindTextCard(sorvin);
+        return card.memo != nullptr && card.filter != nullptr && card.list != nullptr &&
+               WaitUntil([&] { return GetForegroundWindow() == card.card; }, 5s);
+    }
+};
+
 // The window with the keyboard focus in the thread that owns `window`.
 inline HWND FocusOf(HWND window) {
     GUITHREADINFO info{};

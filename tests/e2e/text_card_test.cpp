@@ -9,21 +9,6 @@
 using namespace text_e2e;
 
 namespace {
-// A running test instance with one text card whose children were found.
-struct TextCardSession {
-    TempDir temp;
-    Sorvin sorvin{temp.path()};
-    TextCard card;
-
-    bool Start(const std::wstring& text) {
-        if (!WriteTextCard(temp.path(), text) || !sorvin.Start()) {
-            return false;
-        }
-        card = FindTextCard(sorvin);
-        return card.memo != nullptr && card.filter != nullptr && card.list != nullptr &&
-               WaitUntil([&] { return GetForegroundWindow() == card.card; }, 5s);
-    }
-};
 
 bool TextBecomes(HWND memo, const std::wstring& expected) {
     return WaitUntil([&] { return MemoText(memo) == expected; }, 5s);
