@@ -145,8 +145,7 @@ TEST(CardChrome, APinnedCardStaysBelowOtherWindowsWhenClicked) {
     const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, r.left - 50, r.top + 60,
                                        300, 300, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
-    SetForegroundWindow(other);
-    PumpMessagesFor(100ms);
+    ASSERT_TRUE(BringToFront(other));
     ASSERT_TRUE(IsAboveInZOrder(other, card));
     MouseClick(r.right - 100, r.top + 400);
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == card; }));

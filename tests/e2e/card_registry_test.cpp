@@ -140,14 +140,7 @@ TEST(CardRegistry, TranslucentCardsAreMoreOpaqueWhileActiveOrPinned) {
     // Another window takes the activation: the card fades, the pinned card does not.
     const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 900, 500, 200, 200,
                                        nullptr, nullptr, nullptr, nullptr);
-    const auto activateOther = [&] {
-        SetForegroundWindow(other);
-        return WaitUntil([&] {
-            PumpMessagesFor(10ms);
-            return GetForegroundWindow() == other;
-        });
-    };
-    ASSERT_TRUE(activateOther());
+    ASSERT_TRUE(BringToFront(other));
     EXPECT_TRUE(WaitUntil([&] { return AlphaOf(card) == 175; })) << "inactive";
     EXPECT_EQ(AlphaOf(pinned), 224);
 
@@ -155,7 +148,7 @@ TEST(CardRegistry, TranslucentCardsAreMoreOpaqueWhileActiveOrPinned) {
     ClickAt(CenterOf(CardButtonRect(card, 1)));
     const RECT r = WindowRectOf(card);
     ASSERT_TRUE(WaitUntil([&] { return NcHitTestAt(card, r.left + 2, r.top + 150) == HTCLIENT; }));
-    ASSERT_TRUE(activateOther());
+    ASSERT_TRUE(BringToFront(other));
     PumpMessagesFor(100ms);
     EXPECT_EQ(AlphaOf(card), 224);
     DestroyWindow(other);

@@ -59,7 +59,7 @@ inline void ClickButton(HWND dialog, int id) {
 
 // Opens the card's settings dialog with a real click on its settings button.
 inline HWND OpenSettings(Sorvin& sorvin, HWND card) {
-    SetForegroundWindow(card);
+    BringToFront(card);
     ClickAt(CenterOf(CardButtonRect(card, 3)));
     return WaitForWindow(sorvin.Id(), L"#32770", kSettingsTitle);
 }

@@ -112,8 +112,7 @@ TEST(Lifecycle, ActivationBringsTheFirstVisibleCardForward) {
     // Something else in front, then a plain second start.
     HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300, nullptr,
                                  nullptr, nullptr, nullptr);
-    SetForegroundWindow(other);
-    PumpMessagesFor(100ms);
+    ASSERT_TRUE(BringToFront(other));
     ASSERT_EQ(sorvin.RunSecond(L""), 0);
     EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == card; }, 10s));
     DestroyWindow(other);
@@ -166,8 +165,7 @@ TEST(Lifecycle, ActivationLeavesAPinnedCardBelowOtherWindows) {
     ASSERT_NE(pinned, nullptr);
     const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 50, 50, 300, 300,
                                        nullptr, nullptr, nullptr, nullptr);
-    SetForegroundWindow(other);
-    PumpMessagesFor(100ms);
+    ASSERT_TRUE(BringToFront(other));
     ASSERT_TRUE(IsAboveInZOrder(other, pinned));
     // The pinned card is the first visible card, so activation picks it and only pushes it down.
     ASSERT_EQ(sorvin.RunSecond(L""), 0);

@@ -135,7 +135,10 @@ class ShortcutCardE2E : public ::testing::Test {
         }
         HWND card = sorvin_.Cards().front();
         // The card is the foreground window, so real input reaches it.
-        SetForegroundWindow(card);
+        if (!BringToFront(card)) {
+            ADD_FAILURE() << "the card did not come to the front";
+            return nullptr;
+        }
         // Painted: the bottom right corner of the content shows the card's colour.
         RECT client{};
         GetClientRect(card, &client);

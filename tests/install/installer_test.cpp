@@ -240,7 +240,7 @@ std::wstring VersionLineOf(DWORD instance) {
     if (cards.empty()) {
         return {};
     }
-    SetForegroundWindow(cards.front());
+    BringToFront(cards.front());
     ClickAt(CenterOf(CardButtonRect(cards.front(), 3)));
     const HWND dialog = WaitForWindow(instance, L"#32770", L"Sorvin の設定");
     if (dialog == nullptr) {

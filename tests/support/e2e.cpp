@@ -37,6 +37,18 @@ void PumpMessagesFor(Duration time) {
     }
 }
 
+bool BringToFront(HWND window, Duration timeout) {
+    return WaitUntil(
+        [&] {
+            if (GetForegroundWindow() != window) {
+                SetForegroundWindow(window);
+            }
+            PumpMessagesFor(20ms);
+            return GetForegroundWindow() == window;
+        },
+        timeout, 10ms);
+}
+
 std::wstring ExeDirectory() {
     wchar_t path[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, path, MAX_PATH);

@@ -22,6 +22,11 @@ bool WaitUntil(const std::function<bool()>& condition, Duration timeout = 10s, D
 // Pumps this thread's messages while waiting (for tests that own windows).
 void PumpMessagesFor(Duration time);
 
+// Makes a window the foreground window, asking again while pumping this thread's messages:
+// a single SetForegroundWindow is refused now and then while another process is still
+// finishing its own activation. True once the window is in front.
+bool BringToFront(HWND window, Duration timeout = 10s);
+
 std::wstring ExeDirectory();
 std::wstring SorvinExePath();
 
