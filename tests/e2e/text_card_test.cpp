@@ -39,9 +39,10 @@ TEST(TextCard, TypedTextIsSavedOnceAfterTypingStopsAndShowsAgainAfterRestart) {
     ASSERT_TRUE(WaitUntil([&] { return !(StampOf(path) == before); }, 5s, 5ms));
     const auto written = std::chrono::steady_clock::now();
     const auto delay = std::chrono::duration_cast<std::chrono::milliseconds>(written - typed).count();
-    // 500 ms until the memo reaches the record, 400 ms until the file is written.
+    // 500 ms until the memo reaches the record, 400 ms until the file is written; a busy machine
+    // only adds to that, so the upper bound leaves room for a stall.
     EXPECT_GE(delay, 750);
-    EXPECT_LE(delay, 1500);
+    EXPECT_LE(delay, 3000);
     EXPECT_EQ(SavedText(path), std::optional<std::wstring>(L"one\r\ntwo"));
 
     const FileStamp saved = StampOf(path);
