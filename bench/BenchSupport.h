@@ -1,9 +1,12 @@
 #pragma once
-// What the benchmarks run under Wine share: the clock they time with and the memo text that the memo and
-// filter benchmarks measure, so that their figures speak of the same text.
+// What the benchmarks run under Wine share: the clock they time with, the summary of a series of
+// samples, and the memo text that the memo and filter benchmarks measure, so that their figures speak
+// of the same text.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -13,6 +16,32 @@ inline double NowMs() {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&counter);
     return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// A series of samples summed up: mean, median, 95th percentile, largest and how many.
+struct Stats {
+    double mean = 0;
+    double median = 0;
+    double p95 = 0;
+    double max = 0;
+    size_t count = 0;
+};
+
+inline Stats StatsOf(std::vector<double> samples) {
+    Stats s;
+    if (samples.empty()) {
+        return s;
+    }
+    std::sort(samples.begin(), samples.end());
+    for (double v : samples) {
+        s.mean += v;
+    }
+    s.mean /= static_cast<double>(samples.size());
+    s.median = samples[samples.size() / 2];
+    s.p95 = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
+    s.max = samples.back();
+    s.count = samples.size();
+    return s;
 }
 
 // Lines of about 50 characters of words in mixed case, some Japanese, a few empty lines, joined by CR LF;

@@ -4,6 +4,7 @@
 // same run: the same fetches made one after another on the card's thread (as one refresh message
 // used to make them), the 16-ms frame budget, and the frames drawn from icon bitmaps.
 #include "BenchSupport.h"
+#include "PinFiles.h"
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "draw/Drawing.h"
@@ -28,27 +29,10 @@ constexpr int kPins = 2000;
 constexpr double kBudgetMs = 16.0;
 constexpr double kFrameGoalMs = 8.0;
 
+using bench::MakePins;
 using bench::NowMs;
-
-struct Stats {
-    double median = 0;
-    double p95 = 0;
-    double max = 0;
-    size_t count = 0;
-};
-
-Stats StatsOf(std::vector<double> samples) {
-    Stats s;
-    if (samples.empty()) {
-        return s;
-    }
-    std::sort(samples.begin(), samples.end());
-    s.median = samples[samples.size() / 2];
-    s.p95 = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-    s.max = samples.back();
-    s.count = samples.size();
-    return s;
-}
+using bench::Stats;
+using bench::StatsOf;
 
 std::atomic<int> gShellCalls{0};
 
@@ -56,22 +40,6 @@ std::atomic<int> gShellCalls{0};
 BitmapHandle CountedLoad(const std::wstring& path, int size) {
     ++gShellCalls;
     return LoadShellIcon(path, size);
-}
-
-std::vector<std::wstring> MakePins(const TempDir& dir, int count, int first) {
-    const wchar_t* kinds[] = {L".txt", L".exe", L".bmp", L".lnk", L""};
-    std::vector<std::wstring> pins;
-    for (int i = first; i < first + count; ++i) {
-        const wchar_t* kind = kinds[i % 5];
-        const std::wstring path = dir.File(L"item " + std::to_wstring(i) + L" with a longer name" + kind);
-        if (*kind == 0) {
-            CreateDirectoryW(path.c_str(), nullptr);
-        } else {
-            WriteFileBytes(path, "x");
-        }
-        pins.push_back(path);
-    }
-    return pins;
 }
 
 bool Settled(CardWindow& card) {

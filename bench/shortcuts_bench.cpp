@@ -3,6 +3,7 @@
 // measured in the same run: the existence checks alone, the shell image factory alone, and the
 // frame of an empty card.
 #include "BenchSupport.h"
+#include "PinFiles.h"
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "draw/Drawing.h"
@@ -23,47 +24,10 @@ using namespace e2e;
 namespace {
 constexpr int kPins = 2000;
 
+using bench::MakePins;
 using bench::NowMs;
-
-struct Stats {
-    double mean = 0;
-    double median = 0;
-    double p95 = 0;
-    double max = 0;
-};
-
-Stats StatsOf(std::vector<double> samples) {
-    Stats s;
-    if (samples.empty()) {
-        return s;
-    }
-    std::sort(samples.begin(), samples.end());
-    for (double v : samples) {
-        s.mean += v;
-    }
-    s.mean /= static_cast<double>(samples.size());
-    s.median = samples[samples.size() / 2];
-    s.p95 = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
-    s.max = samples.back();
-    return s;
-}
-
-// Files of a few types and folders, so the icons come from several handlers.
-std::vector<std::wstring> MakePins(const TempDir& dir) {
-    const wchar_t* kinds[] = {L".txt", L".exe", L".bmp", L".lnk", L""};
-    std::vector<std::wstring> pins;
-    for (int i = 0; i < kPins; ++i) {
-        const wchar_t* kind = kinds[i % 5];
-        const std::wstring path = dir.File(L"item " + std::to_wstring(i) + L" with a longer name" + kind);
-        if (*kind == 0) {
-            CreateDirectoryW(path.c_str(), nullptr);
-        } else {
-            WriteFileBytes(path, "x");
-        }
-        pins.push_back(path);
-    }
-    return pins;
-}
+using bench::Stats;
+using bench::StatsOf;
 
 void PumpPending() {
     MSG msg;
@@ -114,7 +78,7 @@ int wmain() {
     SetAppInstance(GetModuleHandleW(nullptr));
     RegisterCardWindowClass();
     TempDir dir;
-    const std::vector<std::wstring> pins = MakePins(dir);
+    const std::vector<std::wstring> pins = MakePins(dir, kPins);
 
     CardRecord record;
     record.kind = CardKind::Shortcut;

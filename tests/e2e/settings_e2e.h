@@ -91,15 +91,20 @@ inline bool IsGeneratedId(const std::string& id) {
     return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
-// The local application data folder of this prefix, where a normal instance keeps its data.
-inline std::wstring LocalAppDataFolder() {
+// A known folder of this prefix; empty when the shell cannot say.
+inline std::wstring KnownFolderPath(REFKNOWNFOLDERID id) {
     std::wstring result;
     PWSTR folder = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder != nullptr) {
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &folder)) && folder != nullptr) {
         result = folder;
     }
     CoTaskMemFree(folder);
     return result;
+}
+
+// The local application data folder of this prefix, where a normal instance keeps its data.
+inline std::wstring LocalAppDataFolder() {
+    return KnownFolderPath(FOLDERID_LocalAppData);
 }
 
 // The position a card without one opens at: centred on the work area.

@@ -11,7 +11,9 @@
 #include <vector>
 
 using namespace e2e;
+using shortcut_e2e::Contrast;
 using shortcut_e2e::ShortcutSettings;
+using shortcut_e2e::ToScreen;
 
 namespace {
 constexpr COLORREF kBase = RGB(51, 50, 88); // the "sorvin" preset
@@ -44,12 +46,6 @@ bool MakeFile(const std::wstring& path) {
     return WriteFileBytes(path, "sorvin test file\n");
 }
 
-POINT ToScreen(HWND card, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(card, &p);
-    return p;
-}
-
 // Tile i of the first row at 96 DPI, in client coordinates.
 RECT TileInFirstRow(int i) {
     const int left = 12 + 100 * i;
@@ -66,20 +62,6 @@ RECT IconOnScreen(HWND card, int i) {
 POINT TileCentre(HWND card, int i) {
     const RECT tile = TileInFirstRow(i);
     return ToScreen(card, (tile.left + tile.right) / 2, tile.top + 30);
-}
-
-// Mean distance of the square's pixels from a colour: how much of an icon shows over its fill.
-double Contrast(const RECT& area, COLORREF fill) {
-    const ScreenImage image = CaptureScreen(area);
-    if (image.pixels.empty()) {
-        return 0;
-    }
-    double sum = 0;
-    for (COLORREF c : image.pixels) {
-        sum += std::abs(GetRValue(c) - GetRValue(fill)) + std::abs(GetGValue(c) - GetGValue(fill)) +
-               std::abs(GetBValue(c) - GetBValue(fill));
-    }
-    return sum / static_cast<double>(image.pixels.size());
 }
 
 // The brightest pixel of a screen rectangle, as the sum of its channels.

@@ -1,10 +1,12 @@
 #pragma once
-// What the shortcut-card end-to-end tests share: a settings.json with one shortcut card holding pins.
+// What the shortcut-card end-to-end tests share: a settings.json with one shortcut card holding pins,
+// and reading the card back from the screen.
 #include "e2e.h"
 
 #include "json/Json.h"
 #include "settings/TextConvert.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,27 @@ inline std::string ShortcutSettings(const std::vector<std::wstring>& pins) {
            "\"left\": 100, \"top\": 100, \"width\": 520, \"height\": 600, \"cardKind\": \"shortcut\", "
            "\"textContent\": \"\", \"pinnedPaths\": [" +
            paths + "]}\n  ]\n}\n";
+}
+
+// A point of the card's client area on the screen.
+inline POINT ToScreen(HWND card, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(card, &p);
+    return p;
+}
+
+// Mean distance of the area's pixels from a colour: how much of an icon shows over its fill.
+inline double Contrast(const RECT& area, COLORREF fill) {
+    const e2e::ScreenImage image = e2e::CaptureScreen(area);
+    if (image.pixels.empty()) {
+        return 0;
+    }
+    double sum = 0;
+    for (COLORREF c : image.pixels) {
+        sum += std::abs(GetRValue(c) - GetRValue(fill)) + std::abs(GetGValue(c) - GetGValue(fill)) +
+               std::abs(GetBValue(c) - GetBValue(fill));
+    }
+    return sum / static_cast<double>(image.pixels.size());
 }
 
 } // namespace shortcut_e2e

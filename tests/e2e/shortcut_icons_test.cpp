@@ -11,7 +11,9 @@
 #include <vector>
 
 using namespace e2e;
+using shortcut_e2e::Contrast;
 using shortcut_e2e::ShortcutSettings;
+using shortcut_e2e::ToScreen;
 
 namespace {
 constexpr COLORREF kBase = RGB(51, 50, 88); // the "sorvin" preset
@@ -32,25 +34,6 @@ std::vector<std::wstring> MakePins(const TempDir& dir) {
         pins.push_back(path);
     }
     return pins;
-}
-
-POINT ToScreen(HWND card, int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(card, &p);
-    return p;
-}
-
-double Contrast(const RECT& area, COLORREF fill) {
-    const ScreenImage image = CaptureScreen(area);
-    if (image.pixels.empty()) {
-        return 0;
-    }
-    double sum = 0;
-    for (COLORREF c : image.pixels) {
-        sum += std::abs(GetRValue(c) - GetRValue(fill)) + std::abs(GetGValue(c) - GetGValue(fill)) +
-               std::abs(GetBValue(c) - GetBValue(fill));
-    }
-    return sum / static_cast<double>(image.pixels.size());
 }
 
 // The icon square of tile `column` of the row whose icons start `iconTop` pixels down the client

@@ -53,26 +53,17 @@ void Report(const char* what, double value, const char* unit, const char* baseli
     std::fflush(stdout);
 }
 
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    std::wstring result;
-    PWSTR folder = nullptr;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &folder)) && folder != nullptr) {
-        result = folder;
-    }
-    CoTaskMemFree(folder);
-    return result;
-}
 std::wstring InstallDir() {
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\Programs\\Sorvin";
+    return settings_e2e::KnownFolderPath(FOLDERID_LocalAppData) + L"\\Programs\\Sorvin";
 }
 std::wstring InstalledExe() {
     return InstallDir() + L"\\sorvin.exe";
 }
 std::wstring Shortcut() {
-    return KnownFolder(FOLDERID_Programs) + L"\\Sorvin.lnk";
+    return settings_e2e::KnownFolderPath(FOLDERID_Programs) + L"\\Sorvin.lnk";
 }
 std::wstring UserDataDir() {
-    return KnownFolder(FOLDERID_LocalAppData) + L"\\Sorvin";
+    return settings_e2e::KnownFolderPath(FOLDERID_LocalAppData) + L"\\Sorvin";
 }
 
 bool SamePath(const std::wstring& a, const std::wstring& b) {

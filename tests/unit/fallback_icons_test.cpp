@@ -1,6 +1,7 @@
 // Generic icons of tiles without a bitmap: one shell call per type, drawn exactly as the call for
 // the path itself would draw them.
 #include "draw/Drawing.h"
+#include "pin_folder.h"
 #include "shortcuts/FallbackIcons.h"
 #include "shortcuts/ShortcutIcons.h"
 
@@ -42,47 +43,7 @@ TEST(FallbackIconKey, OneKeyPerTypeAndOwnKeysForPathsThatAreMoreThanAName) {
 }
 
 namespace {
-class Folder {
-  public:
-    Folder() {
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        static unsigned counter = 0;
-        do {
-            path_ = std::wstring(base) + L"sorvin-fallback-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(++counter);
-        } while (!CreateDirectoryW(path_.c_str(), nullptr));
-    }
-    ~Folder() {
-        for (const std::wstring& f : made_) {
-            DeleteFileW(f.c_str());
-            RemoveDirectoryW(f.c_str());
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::wstring File(const std::wstring& name, const char* content = "x") {
-        const std::wstring full = path_ + L"\\" + name;
-        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        DWORD written = 0;
-        WriteFile(h, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr);
-        CloseHandle(h);
-        made_.insert(made_.begin(), full);
-        return full;
-    }
-    std::wstring Subfolder(const std::wstring& name) {
-        const std::wstring full = path_ + L"\\" + name;
-        CreateDirectoryW(full.c_str(), nullptr);
-        made_.push_back(full);
-        return full;
-    }
-    std::wstring Missing(const std::wstring& name) const { return path_ + L"\\" + name; }
-
-  private:
-    std::wstring path_;
-    std::vector<std::wstring> made_;
-};
+using Folder = e2e::PinFolder;
 
 // The pixels of a size x size square drawn over an opaque colour.
 template <typename DrawCall> std::vector<uint32_t> Drawn(int size, COLORREF fill, DrawCall draw) {

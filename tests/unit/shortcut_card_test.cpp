@@ -3,6 +3,7 @@
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "draw/Drawing.h"
+#include "pin_folder.h"
 #include "settings/Settings.h"
 
 #include <gtest/gtest.h>
@@ -20,46 +21,7 @@
 #include <vector>
 
 namespace {
-class Folder {
-  public:
-    Folder() {
-        wchar_t base[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, base);
-        static unsigned counter = 0;
-        do {
-            path_ = std::wstring(base) + L"sorvin-unit-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                    std::to_wstring(++counter);
-        } while (!CreateDirectoryW(path_.c_str(), nullptr));
-    }
-    ~Folder() {
-        // Two levels are all these tests make.
-        for (const std::wstring& f : made_) {
-            DeleteFileW(f.c_str());
-            RemoveDirectoryW(f.c_str());
-        }
-        RemoveDirectoryW(path_.c_str());
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    std::wstring File(const std::wstring& name) {
-        const std::wstring full = path_ + L"\\" + name;
-        HANDLE h = CreateFileW(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        CloseHandle(h);
-        made_.insert(made_.begin(), full);
-        return full;
-    }
-    std::wstring Subfolder(const std::wstring& name) {
-        const std::wstring full = path_ + L"\\" + name;
-        CreateDirectoryW(full.c_str(), nullptr);
-        made_.push_back(full);
-        return full;
-    }
-    std::wstring Missing(const std::wstring& name) const { return path_ + L"\\" + name; }
-
-  private:
-    std::wstring path_;
-    std::vector<std::wstring> made_;
-};
+using Folder = e2e::PinFolder;
 
 std::wstring Upper(std::wstring text) {
     for (wchar_t& c : text) {
