@@ -270,6 +270,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             count = int(path.rsplit('/', 1)[1])
             self.send_response(200)
             self.send_header('Content-Length', str(count))
+            # The connection ends after this body (a client past its limit stops reading), so say so:
+            # a client that took it for a kept-alive one would send its next request into a closed socket.
+            self.send_header('Connection', 'close')
             self.end_headers()
             try:
                 for chunk in pattern_chunks(count):
