@@ -28,7 +28,7 @@ bool IsCaretEdit(UINT message, WPARAM wParam) {
         if (KeyDown(VK_MENU)) {
             return false;
         }
-        return !(KeyDown(VK_CONTROL) && (wParam == 'Z' || wParam == 'Y'));
+        return !((wParam == 'Z' || wParam == 'Y') && KeyDown(VK_CONTROL));
     default:
         return false;
     }
@@ -61,29 +61,27 @@ void TextPanel::RecordMatchesMemo() {
 }
 
 LRESULT TextPanel::CaretEditMessage(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (!changeTracked) {
-        return MemoProc(memo, message, wParam, lParam);
-    }
+    // The edit's place serves the scroll state too, so it is taken whether or not the record's
+    // changes are being tracked.
     CHARRANGE before{};
-    SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&before));
+    AskMemo(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&before));
     const LONG lengthBefore = static_cast<LONG>(MemoTextLength(false));
-    if (lengthBefore != trackedLength) {
+    if (changeTracked && lengthBefore != trackedLength) {
         changeTracked = false; // changed behind the tracking's back
-        return MemoProc(memo, message, wParam, lParam);
     }
     const unsigned changes = memoChanges;
     inCaretEdit = true;
     const LRESULT result = MemoProc(memo, message, wParam, lParam);
     inCaretEdit = false;
-    if (changes != memoChanges && changeTracked) {
+    if (changes != memoChanges) {
         CHARRANGE after{};
-        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
+        AskMemo(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&after));
         const LONG lengthAfter = static_cast<LONG>(MemoTextLength(false));
-        ChangeWindow window{changeFrom, changeTail};
         ChangeWindow edit{lengthBefore, lengthBefore};
-        if (WidenByCaretEdit(window, before, lengthBefore, after, lengthAfter) &&
-            WidenByCaretEdit(edit, before, lengthBefore, after, lengthAfter)) {
-            memoEditStart = after.cpMin - edit.from <= 1 ? edit.from : -1;
+        const bool atCaret = WidenByCaretEdit(edit, before, lengthBefore, after, lengthAfter);
+        memoEditStart = atCaret && after.cpMin - edit.from <= 1 ? edit.from : -1;
+        ChangeWindow window{changeFrom, changeTail};
+        if (changeTracked && atCaret && WidenByCaretEdit(window, before, lengthBefore, after, lengthAfter)) {
             changeFrom = window.from;
             changeTail = window.tail;
             trackedLength = lengthAfter;

@@ -94,7 +94,7 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
     switch (message) {
     case WM_CHAR: {
         // Ctrl with a letter arrives as a control character; none of them belongs in the text.
-        if (CtrlDown() && (wParam < 32 || wParam == 127)) {
+        if ((wParam < 32 || wParam == 127) && CtrlDown()) {
             return 0;
         }
         const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
@@ -136,6 +136,9 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
     default:
         break;
     }
+    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
+        memoFocused = message == WM_SETFOCUS;
+    }
     const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
     if (message == WM_SIZE) {
         MemoLinesChanged(); // the text wraps anew
@@ -148,10 +151,10 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
 
 void TextPanel::SelectLineAtPoint(int x, int y) {
     POINTL point{x, y};
-    const LRESULT c = SendMessageW(memoEdit, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
+    const LRESULT c = AskMemo(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
     // The control's own count, with its CR-only line ends: the index space of the selection.
     GETTEXTLENGTHEX length{GTL_PRECISE | GTL_NUMCHARS, kUnicodeCodePage};
-    const LRESULT n = SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    const LRESULT n = AskMemo(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
     if (n < 1) {
         return;
     }

@@ -116,6 +116,7 @@ void TextPanel::CreateContent() {
                      static_cast<LPARAM>(MemoTextLimit(host->record->textContent.size())));
         SendMessageW(memoEdit, EM_SETTARGETDEVICE, 0, 0);
         SendMessageW(memoEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
+        memoOwnProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(memoEdit, GWLP_WNDPROC));
         SetWindowSubclass(memoEdit, MemoSubclass, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(this));
     }
 
@@ -174,6 +175,14 @@ void TextPanel::Layout() {
     UpdateMemoScrollState();
 }
 
+LRESULT TextPanel::AskMemo(UINT message, WPARAM wParam, LPARAM lParam) const {
+    if (memoEdit == nullptr) {
+        return 0;
+    }
+    return memoOwnProc != nullptr ? CallWindowProcW(memoOwnProc, memoEdit, message, wParam, lParam)
+                                  : SendMessageW(memoEdit, message, wParam, lParam);
+}
+
 std::wstring TextPanel::GetMemoText(bool crlf) const {
     std::wstring text;
     ReadMemoText(crlf, text);
@@ -186,7 +195,7 @@ LRESULT TextPanel::MemoTextLength(bool crlf) const {
     }
     GETTEXTLENGTHEX length{static_cast<DWORD>(GTL_PRECISE | GTL_NUMCHARS | (crlf ? GTL_USECRLF : 0)),
                            kUnicodeCodePage};
-    return SendMessageW(memoEdit, EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
+    return AskMemo(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
 }
 
 bool TextPanel::ReadMemoRange(size_t from, size_t to, std::wstring& piece) const {
@@ -195,7 +204,7 @@ bool TextPanel::ReadMemoRange(size_t from, size_t to, std::wstring& piece) const
         return false;
     }
     TEXTRANGEW range{{static_cast<LONG>(from), static_cast<LONG>(to)}, piece.data()};
-    const LRESULT got = SendMessageW(memoEdit, EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
+    const LRESULT got = AskMemo(EM_GETTEXTRANGE, 0, reinterpret_cast<LPARAM>(&range));
     piece.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, static_cast<LRESULT>(to - from))));
     return got == static_cast<LRESULT>(to - from);
 }
@@ -223,8 +232,8 @@ void TextPanel::ReadMemoText(bool crlf, std::wstring& text) const {
     get.cb = static_cast<DWORD>(needed * sizeof(wchar_t));
     get.flags = crlf ? GT_USECRLF : GT_DEFAULT;
     get.codepage = kUnicodeCodePage;
-    const LRESULT copied = SendMessageW(memoEdit, EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get),
-                                        reinterpret_cast<LPARAM>(text.data()));
+    const LRESULT copied =
+        AskMemo(EM_GETTEXTEX, reinterpret_cast<WPARAM>(&get), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, n)));
 }
 
@@ -310,7 +319,7 @@ bool TextPanel::FirstLineKeptByEdit(LONG originY) const {
     // of an unscrolled memo leaves the rows above the top, and the first visible line, alone. The
     // caret's place is the system's; asking the control for a character's place walks the text.
     if (memoEditStart < 0 || memoLayoutChanged || memoFirstLine < 0 || originY != memoScrollY ||
-        GetFocus() != memoEdit) {
+        !memoFocused) {
         return false;
     }
     POINT caret{};
@@ -328,16 +337,14 @@ void TextPanel::UpdateMemoScrollState() {
     // Where the text's first character sits tells the scroll position in full 32 bits, which
     // EM_GETSCROLLPOS does not for a long memo.
     POINTL origin{};
-    SendMessageW(memoEdit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
+    AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
     const bool firstKept =
         !memoFirstStale ? origin.y == memoScrollY && memoFirstLine >= 0 : FirstLineKeptByEdit(origin.y);
-    const int first =
-        firstKept ? memoFirstLine : static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const int first = firstKept ? memoFirstLine : static_cast<int>(AskMemo(EM_GETFIRSTVISIBLELINE, 0, 0));
     memoEditStart = -1;
     memoLayoutChanged = false;
-    const int count = memoCountStale || memoLineCount < 0
-                          ? static_cast<int>(SendMessageW(memoEdit, EM_GETLINECOUNT, 0, 0))
-                          : memoLineCount;
+    const int count = memoCountStale || memoLineCount < 0 ? static_cast<int>(AskMemo(EM_GETLINECOUNT, 0, 0))
+                                                          : memoLineCount;
     memoScrollY = origin.y;
     memoFirstStale = false;
     memoCountStale = false;
@@ -376,7 +383,7 @@ void TextPanel::MemoStripClick(int y) {
 void TextPanel::MemoStripDrag(int y) {
     const double delta = ThumbDragDelta(MemoScrollGeometry(), y - dragStartY, static_cast<int>(host->dpi));
     const int target = static_cast<int>(dragStartOffset + delta + 0.5);
-    const int current = static_cast<int>(SendMessageW(memoEdit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const int current = static_cast<int>(AskMemo(EM_GETFIRSTVISIBLELINE, 0, 0));
     if (target != current) {
         SendMessageW(memoEdit, EM_LINESCROLL, 0, target - current);
     }

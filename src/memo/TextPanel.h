@@ -61,6 +61,13 @@ struct TextPanel {
     // the outermost one returns, instead of after each of the notifications inside it.
     int memoMessageDepth = 0;
     bool memoScrollPending = false;
+    // The rich edit's own window procedure, under the subclass. The panel's questions to the memo go
+    // straight to it: through the subclass each one costs property look-ups, which under Wine are
+    // server round trips and take longer than the rich edit's answer.
+    WNDPROC memoOwnProc = nullptr;
+    // The memo has the keyboard focus (its own WM_SETFOCUS and WM_KILLFOCUS), so the scroll update
+    // does not ask the system on every key.
+    bool memoFocused = false;
     HWND savedFocus = nullptr;
     bool scrollbarHover = false;
     bool thumbDragging = false;
@@ -95,6 +102,9 @@ struct TextPanel {
     bool OwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     // The memo's text and its scroll strip (TextPanel.cpp).
+    // A question to the memo that changes nothing (selection, lengths, positions, lines, text),
+    // answered by the rich edit itself without passing through the panel's subclass.
+    LRESULT AskMemo(UINT message, WPARAM wParam, LPARAM lParam) const;
     std::wstring GetMemoText(bool crlf) const;
     // GetMemoText into `text`, reusing its buffer (the record's copy of a long memo).
     void ReadMemoText(bool crlf, std::wstring& text) const;
