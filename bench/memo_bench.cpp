@@ -177,8 +177,17 @@ Bare MakeBare(const std::wstring& memo, HWND like) {
     return b;
 }
 
+// The card's scroll state is what the control itself says: the strip shows the memo as it is.
+bool ScrollStateMatches(const Memo& m) {
+    HWND memo = m.text->memoEdit;
+    return m.text->memoFirstLine == static_cast<int>(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0)) &&
+           m.text->memoLineCount == static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
+}
+
 // Typing, Backspace and arrows at one place, card and bare rich edit taking turns sample by sample.
-void MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const char* where, int runs) {
+// False when the card's scroll state did not follow the keys.
+bool MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const char* where, int runs) {
+    bool ok = true;
     struct Key {
         const char* name;
         WORD key;
@@ -202,7 +211,12 @@ void MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const cha
             double start = NowMs();
             PressKey(m.text->memoEdit, m.card->window, k.key, k.character);
             cardMs.push_back(NowMs() - start);
+            const bool afterKey = ScrollStateMatches(m);
             PressKey(m.text->memoEdit, m.card->window, k.undoKey, k.undoCharacter);
+            if (!afterKey || !ScrollStateMatches(m)) {
+                printf("  the card's scroll state differs from the memo's after the %s, %s\n", k.name, where);
+                ok = false;
+            }
             Focus(b.edit);
             start = NowMs();
             PressKey(b.edit, b.frame, k.key, k.character);
@@ -215,6 +229,7 @@ void MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const cha
         snprintf(label, sizeof(label), "%s, %s", k.name, where);
         PrintRow(label, FigureOf(cardMs), FigureOf(bareMs), 1.5);
     }
+    return ok;
 }
 
 bool MeasureReads(const Memo& m, int lineCount, int runs) {
@@ -374,8 +389,8 @@ int wmain(int argc, wchar_t** argv) {
             printf("the memo does not read back as written\n");
             return 1;
         }
-        MeasureKeys(m, b, lines / 2, false, "middle", runs);
-        MeasureKeys(m, b, lines - 1, true, "end", runs);
+        ok = MeasureKeys(m, b, lines / 2, false, "middle", runs) && ok;
+        ok = MeasureKeys(m, b, lines - 1, true, "end", runs) && ok;
         ok = MeasureReads(m, lines, runs) && ok;
         DestroyWindow(b.frame);
         m.card->DetachWindow();

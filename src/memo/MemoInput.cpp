@@ -97,7 +97,7 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
         if ((wParam < 32 || wParam == 127) && CtrlDown()) {
             return 0;
         }
-        const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+        const LRESULT result = MemoDefault(memo, message, wParam, lParam);
         UpdateMemoScrollState();
         return result;
     }
@@ -117,7 +117,7 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
                 return 0;
             }
         }
-        const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+        const LRESULT result = MemoDefault(memo, message, wParam, lParam);
         UpdateMemoScrollState();
         return result;
     }
@@ -139,7 +139,7 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
     if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
         memoFocused = message == WM_SETFOCUS;
     }
-    const LRESULT result = DefSubclassProc(memo, message, wParam, lParam);
+    const LRESULT result = MemoDefault(memo, message, wParam, lParam);
     if (message == WM_SIZE) {
         MemoLinesChanged(); // the text wraps anew
     }

@@ -22,11 +22,10 @@ namespace {
 constexpr int kFilterId = 101;
 constexpr int kMemoId = 102;
 constexpr UINT_PTR kFilterSubclassId = 1;
-constexpr UINT_PTR kMemoSubclassId = 2;
 constexpr UINT kMemoTimerMs = 500;
 constexpr UINT kUnicodeCodePage = 1200;
 
-// The subclasses end with their windows; the panel forgets the handle at the same moment.
+// The subclass ends with its window; the panel forgets the handle at the same moment.
 LRESULT CALLBACK FilterSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                                 DWORD_PTR data) {
     auto* panel = reinterpret_cast<TextPanel*>(data);
@@ -40,15 +39,24 @@ LRESULT CALLBACK FilterSubclass(HWND window, UINT message, WPARAM wParam, LPARAM
     return panel->FilterProc(window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK MemoSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                              DWORD_PTR data) {
-    auto* panel = reinterpret_cast<TextPanel*>(data);
+// The memo's window procedure, set over the rich edit's own one, with the panel in GWLP_USERDATA.
+// Every message of the memo passes here, its paints and caret messages too; the common controls'
+// subclass chain finds itself through window property look-ups on each message, which under Wine
+// are server round trips and cost a keystroke in a small memo more than the rich edit's own work.
+LRESULT CALLBACK MemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* panel = reinterpret_cast<TextPanel*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (panel == nullptr || panel->memoOwnProc == nullptr) {
+        return CallWindowProcW(reinterpret_cast<WNDPROC>(GetClassLongPtrW(window, GCLP_WNDPROC)), window,
+                               message, wParam, lParam);
+    }
     if (message == WM_NCDESTROY) {
-        RemoveWindowSubclass(window, MemoSubclass, kMemoSubclassId);
+        const WNDPROC own = panel->memoOwnProc;
+        SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(own));
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         if (panel->memoEdit == window) {
             panel->memoEdit = nullptr;
         }
-        return DefSubclassProc(window, message, wParam, lParam);
+        return CallWindowProcW(own, window, message, wParam, lParam);
     }
     ++panel->memoMessageDepth;
     const LRESULT result = panel->memoMessageDepth == 1 && IsCaretEdit(message, wParam)
@@ -117,7 +125,8 @@ void TextPanel::CreateContent() {
         SendMessageW(memoEdit, EM_SETTARGETDEVICE, 0, 0);
         SendMessageW(memoEdit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
         memoOwnProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(memoEdit, GWLP_WNDPROC));
-        SetWindowSubclass(memoEdit, MemoSubclass, kMemoSubclassId, reinterpret_cast<DWORD_PTR>(this));
+        SetWindowLongPtrW(memoEdit, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        SetWindowLongPtrW(memoEdit, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(MemoWindowProc));
     }
 
     lineList = CreateLineList(host->window);
@@ -181,6 +190,10 @@ LRESULT TextPanel::AskMemo(UINT message, WPARAM wParam, LPARAM lParam) const {
     }
     return memoOwnProc != nullptr ? CallWindowProcW(memoOwnProc, memoEdit, message, wParam, lParam)
                                   : SendMessageW(memoEdit, message, wParam, lParam);
+}
+
+LRESULT TextPanel::MemoDefault(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) const {
+    return CallWindowProcW(memoOwnProc, memo, message, wParam, lParam);
 }
 
 std::wstring TextPanel::GetMemoText(bool crlf) const {

@@ -61,9 +61,8 @@ struct TextPanel {
     // the outermost one returns, instead of after each of the notifications inside it.
     int memoMessageDepth = 0;
     bool memoScrollPending = false;
-    // The rich edit's own window procedure, under the subclass. The panel's questions to the memo go
-    // straight to it: through the subclass each one costs property look-ups, which under Wine are
-    // server round trips and take longer than the rich edit's answer.
+    // The rich edit's own window procedure, under the panel's (TextPanel.cpp). The panel's questions
+    // to the memo go straight to it: they need none of the panel's handling.
     WNDPROC memoOwnProc = nullptr;
     // The memo has the keyboard focus (its own WM_SETFOCUS and WM_KILLFOCUS), so the scroll update
     // does not ask the system on every key.
@@ -103,7 +102,7 @@ struct TextPanel {
 
     // The memo's text and its scroll strip (TextPanel.cpp).
     // A question to the memo that changes nothing (selection, lengths, positions, lines, text),
-    // answered by the rich edit itself without passing through the panel's subclass.
+    // answered by the rich edit itself without passing through the panel's window procedure.
     LRESULT AskMemo(UINT message, WPARAM wParam, LPARAM lParam) const;
     std::wstring GetMemoText(bool crlf) const;
     // GetMemoText into `text`, reusing its buffer (the record's copy of a long memo).
@@ -133,6 +132,8 @@ struct TextPanel {
 
     // Keyboard, mouse and menu of the memo and the filter box (MemoInput.cpp).
     LRESULT MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lParam);
+    // The rich edit's own handling of a memo message.
+    LRESULT MemoDefault(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) const;
     LRESULT FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam);
     void SelectLineAtPoint(int x, int y);
     LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
