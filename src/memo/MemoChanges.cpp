@@ -9,13 +9,15 @@
 
 #include <algorithm>
 
-namespace {
-bool KeyDown(int key) {
-    return GetKeyState(key) < 0;
+ModifierKeys ReadModifierKeys() {
+    BYTE state[256]{};
+    if (GetKeyboardState(state) == FALSE) {
+        return ModifierKeys{GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_MENU) < 0};
+    }
+    return ModifierKeys{(state[VK_CONTROL] & 0x80) != 0, (state[VK_MENU] & 0x80) != 0};
 }
-} // namespace
 
-bool IsCaretEdit(UINT message, WPARAM wParam) {
+bool IsCaretEdit(UINT message, WPARAM wParam, ModifierKeys keys) {
     switch (message) {
     case WM_CHAR:
     case WM_CUT:
@@ -25,10 +27,10 @@ bool IsCaretEdit(UINT message, WPARAM wParam) {
         return true;
     case WM_KEYDOWN:
         // Undo and redo change text anywhere, and with Alt a key may undo as well.
-        if (KeyDown(VK_MENU)) {
+        if (keys.alt) {
             return false;
         }
-        return !((wParam == 'Z' || wParam == 'Y') && KeyDown(VK_CONTROL));
+        return !(keys.ctrl && (wParam == 'Z' || wParam == 'Y'));
     default:
         return false;
     }

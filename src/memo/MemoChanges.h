@@ -4,7 +4,16 @@
 #include <windows.h>
 #include <richedit.h>
 
-bool IsCaretEdit(UINT message, WPARAM wParam);
+// Ctrl and Alt as the thread saw them with the key message being handled.
+struct ModifierKeys {
+    bool ctrl = false;
+    bool alt = false;
+};
+// Both with one question to the system (each is a server round trip under Wine).
+ModifierKeys ReadModifierKeys();
+
+// `keys` count for WM_KEYDOWN only.
+bool IsCaretEdit(UINT message, WPARAM wParam, ModifierKeys keys);
 
 // The window of a memo's changed characters, in the memo's own indices: [from, length - tail).
 struct ChangeWindow {

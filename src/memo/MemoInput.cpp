@@ -22,9 +22,6 @@ constexpr UINT kUnicodeCodePage = 1200;
 bool CtrlDown() {
     return GetKeyState(VK_CONTROL) < 0;
 }
-bool AltDown() {
-    return GetKeyState(VK_MENU) < 0;
-}
 
 // The Ctrl combinations the memo keeps: clipboard, undo, select all and caret movement.
 bool IsPlainCtrlKey(WPARAM key) {
@@ -102,7 +99,7 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
         return result;
     }
     case WM_KEYDOWN: {
-        if (CtrlDown() && !AltDown()) {
+        if (memoKeys.ctrl && !memoKeys.alt) {
             if (wParam == 'F') {
                 SetFocus(filterEdit);
                 SendMessageW(filterEdit, EM_SETSEL, 0, -1);

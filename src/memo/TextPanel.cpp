@@ -58,8 +58,11 @@ LRESULT CALLBACK MemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         return CallWindowProcW(own, window, message, wParam, lParam);
     }
+    if (message == WM_KEYDOWN) {
+        panel->memoKeys = ReadModifierKeys();
+    }
     ++panel->memoMessageDepth;
-    const LRESULT result = panel->memoMessageDepth == 1 && IsCaretEdit(message, wParam)
+    const LRESULT result = panel->memoMessageDepth == 1 && IsCaretEdit(message, wParam, panel->memoKeys)
                                ? panel->CaretEditMessage(window, message, wParam, lParam)
                                : panel->MemoProc(window, message, wParam, lParam);
     if (--panel->memoMessageDepth == 0 && panel->memoScrollPending) {

@@ -5,6 +5,7 @@
 // card/PanelHost.h; the children notify the card window, which hands their messages on here.
 #include "card/PanelHost.h"
 #include "draw/Drawing.h"
+#include "memo/MemoChanges.h"
 
 #include <windows.h>
 
@@ -67,6 +68,8 @@ struct TextPanel {
     // The memo has the keyboard focus (its own WM_SETFOCUS and WM_KILLFOCUS), so the scroll update
     // does not ask the system on every key.
     bool memoFocused = false;
+    // Ctrl and Alt with the memo's latest WM_KEYDOWN, read once for it.
+    ModifierKeys memoKeys;
     HWND savedFocus = nullptr;
     bool scrollbarHover = false;
     bool thumbDragging = false;

@@ -66,3 +66,41 @@ TEST(WidenByCaretEdit, RefusesWhatNoCaretEditLeaves) {
         EXPECT_FALSE(WidenByCaretEdit(window, c.selection, c.before, c.caret, c.after)) << c.what;
     }
 }
+
+// Which memo messages edit at the caret, with the modifier keys of the key message: undo and redo (Ctrl+Z,
+// Ctrl+Y, anything with Alt) change text anywhere, and the modifiers of other messages do not count.
+TEST(IsCaretEdit, TellsCaretEditsByMessageKeyAndModifiers) {
+    const ModifierKeys none{};
+    const ModifierKeys ctrl{true, false};
+    const ModifierKeys alt{false, true};
+    const ModifierKeys both{true, true};
+    struct Case {
+        const char* what;
+        UINT message;
+        WPARAM wParam;
+        ModifierKeys keys;
+        bool caretEdit;
+    } cases[] = {
+        {"typed character", WM_CHAR, L'x', none, true},
+        {"character with Ctrl and Alt held", WM_CHAR, L'x', both, true},
+        {"Backspace", WM_KEYDOWN, VK_BACK, none, true},
+        {"Ctrl+Backspace", WM_KEYDOWN, VK_BACK, ctrl, true},
+        {"Z alone", WM_KEYDOWN, 'Z', none, true},
+        {"arrow key", WM_KEYDOWN, VK_DOWN, none, true},
+        {"Ctrl+Z", WM_KEYDOWN, 'Z', ctrl, false},
+        {"Ctrl+Y", WM_KEYDOWN, 'Y', ctrl, false},
+        {"Alt+Backspace", WM_KEYDOWN, VK_BACK, alt, false},
+        {"Ctrl+Alt+X", WM_KEYDOWN, 'X', both, false},
+        {"cut", WM_CUT, 0, ctrl, true},
+        {"paste", WM_PASTE, 0, none, true},
+        {"clear", WM_CLEAR, 0, none, true},
+        {"plain-text paste", EM_PASTESPECIAL, CF_UNICODETEXT, ctrl, true},
+        {"key up", WM_KEYUP, 'X', none, false},
+        {"undo message", EM_UNDO, 0, none, false},
+        {"WM_UNDO", WM_UNDO, 0, none, false},
+        {"selection", EM_EXSETSEL, 0, none, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsCaretEdit(c.message, c.wParam, c.keys), c.caretEdit) << c.what;
+    }
+}
