@@ -2,11 +2,20 @@
 // same read without the duplicate-path check, measured in this process on the same document: the
 // parse and the conversion of every path are the floor, the check is what the reader adds to it.
 // Prints medians and their ratio (the goal is at most 1.2).
+//
+// Then start-up's settings steps on a settings file of about 10 MB (one text card, a long memo) whose
+// backup is already in place: LoadSettings (read, parse, records, keeping the backup) against one read
+// and parse of the same file in the same run, and the backup check alone.
 #include "BenchSupport.h"
 #include "app/AppShell.h"
+#include "e2e.h"
 #include "json/Json.h"
+#include "settings/CardRecord.h"
 #include "settings/PinnedPaths.h"
+#include "settings/Settings.h"
+#include "settings/SettingsBackup.h"
 #include "settings/SettingsDocument.h"
+#include "settings/SettingsFile.h"
 #include "settings/TextConvert.h"
 
 #include <windows.h>
@@ -74,6 +83,80 @@ size_t ReadWithoutCheck(const std::string& text) {
     return kept.size();
 }
 
+struct MinMedian {
+    double min = 0;
+    double median = 0;
+};
+
+MinMedian Summarise(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return {samples.front(), samples[samples.size() / 2]};
+}
+
+// Start-up's settings steps with a large memo, against the one read and parse they cannot do without.
+bool BenchStartupSteps(int runs) {
+    e2e::TempDir data;
+    AppSettings seed;
+    auto record = NewCardRecord();
+    record->windowId = L"bench";
+    record->kind = CardKind::Text;
+    record->textContent = bench::MakeWordMemo(170000);
+    seed.records.push_back(std::move(record));
+    const std::string text = BuildSettingsText(seed);
+    const std::wstring settingsPath = data.File(L"settings.json");
+    const std::wstring backupPath = data.File(L"settings.wpf-backup.json");
+    if (!e2e::WriteFileBytes(settingsPath, text)) {
+        printf("  the settings file cannot be written\n");
+        return false;
+    }
+    SetEnvironmentVariableW(L"SORVIN_DATA_DIR", data.path().c_str());
+    ResolveDataDirectory();
+    const auto load = [] {
+        Settings().records.clear();
+        Settings().autoUpdate = true;
+        LoadSettings();
+    };
+    // The first load makes the backup; the runs then time the starts that follow.
+    load();
+    if (Settings().records.size() != 1 || e2e::ReadFileBytes(backupPath) != text) {
+        printf("  the first load gave %zu cards and no backup of the file\n", Settings().records.size());
+        return false;
+    }
+    const auto readAndParse = [&] {
+        const FileContent content = ReadWholeFile(settingsPath);
+        JsonValue document;
+        return ParseJsonDocument(content.bytes, document);
+    };
+    std::vector<double> baseline;
+    std::vector<double> loads;
+    std::vector<double> checks;
+    std::vector<double> ratios;
+    for (int i = 0; i < runs; ++i) {
+        // Alternating, so a busy moment of the machine weighs on all sides alike.
+        const double base = MedianOf(1, [&] { readAndParse(); });
+        const double loaded = MedianOf(1, load);
+        baseline.push_back(base);
+        loads.push_back(loaded);
+        ratios.push_back(loaded / base);
+        checks.push_back(MedianOf(1, [&] { KeepSettingsBackup(backupPath, text); }));
+    }
+    const bool untouched = e2e::ReadFileBytes(backupPath) == text;
+    const MinMedian b = Summarise(baseline);
+    const MinMedian l = Summarise(loads);
+    const MinMedian c = Summarise(checks);
+    const MinMedian r = Summarise(ratios);
+    printf("\nstart-up's settings steps, %.1f MB settings file with its backup in place, %d runs\n",
+           text.size() / 1e6, runs);
+    printf("  %-40s %9s %9s %7s\n", "", "min ms", "med ms", "ratio");
+    printf("  %-40s %9.1f %9.1f %7s\n", "read + parse of settings.json (baseline)", b.min, b.median, "1.00");
+    printf("  %-40s %9.1f %9.1f %7.2f\n", "LoadSettings, backup kept", l.min, l.median, r.median);
+    printf("  %-40s %9.2f %9.2f %7.3f\n", "  of it: the backup check", c.min, c.median, c.median / b.median);
+    if (!untouched) {
+        printf("  the backup was changed\n");
+    }
+    return untouched;
+}
+
 size_t ReadWithCheck(const std::string& text) {
     JsonValue document;
     if (!ParseJsonDocument(text, document)) {
@@ -114,5 +197,6 @@ int wmain(int argc, wchar_t** argv) {
         printf("  %9d %9zu %9.1f %13.1f %12.1f %6.2f\n", count, kept, text.size() / 1e6, floorMs, readerMs,
                readerMs / floorMs);
     }
+    ok = BenchStartupSteps(runs) && ok;
     return ok ? 0 : 1;
 }

@@ -293,6 +293,170 @@ class Reader {
     const char* end_;
 };
 
+// Accepts exactly what Reader accepts and keeps nothing: no value is built and no string copied, so a
+// document of megabytes is judged in about the time its strings take to scan.
+class Checker {
+  public:
+    Checker(const char* begin, const char* end) : p_(begin), end_(end) {}
+
+    bool CheckDocument() {
+        if (!CheckValue(0)) {
+            return false;
+        }
+        SkipWhitespace();
+        return p_ == end_;
+    }
+
+  private:
+    void SkipWhitespace() {
+        while (p_ < end_ && IsJsonWhitespace(*p_)) {
+            ++p_;
+        }
+    }
+
+    bool CheckValue(int depth) {
+        if (depth == kDepthLimit) {
+            return false;
+        }
+        SkipWhitespace();
+        if (p_ == end_) {
+            return false;
+        }
+        switch (*p_) {
+        case '"':
+            ++p_;
+            return SkipStringBody();
+        case '[':
+            ++p_;
+            return CheckArrayBody(depth);
+        case '{':
+            ++p_;
+            return CheckObjectBody(depth);
+        case 't':
+            return ConsumeLiteral("true");
+        case 'f':
+            return ConsumeLiteral("false");
+        case 'n':
+            return ConsumeLiteral("null");
+        default: {
+            double number = 0.0;
+            const std::size_t used = ConvertCNumber(p_, end_, number);
+            p_ += used;
+            return used != 0;
+        }
+        }
+    }
+
+    bool ConsumeLiteral(std::string_view literal) {
+        if (!MatchLiteral(p_, end_, literal)) {
+            return false;
+        }
+        p_ += literal.size();
+        return true;
+    }
+
+    // After the opening quote. A surrogate pair is two escapes that are each valid on their own, so
+    // pairing them, as the reader does, changes nothing about validity.
+    bool SkipStringBody() {
+        for (;;) {
+            const char* stop = jsonscan::FindQuoteOrBackslash(p_, end_);
+            if (stop == end_) {
+                return false;
+            }
+            p_ = stop + 1;
+            if (*stop == '"') {
+                return true;
+            }
+            if (p_ == end_) {
+                return false;
+            }
+            switch (*p_++) {
+            case '"':
+            case '\\':
+            case '/':
+            case 'b':
+            case 'f':
+            case 'n':
+            case 'r':
+            case 't':
+                break;
+            case 'u':
+                if (end_ - p_ < 4 || ReadHex4(p_) < 0) {
+                    return false;
+                }
+                p_ += 4;
+                break;
+            default:
+                return false;
+            }
+        }
+    }
+
+    bool CheckArrayBody(int depth) {
+        SkipWhitespace();
+        if (p_ < end_ && *p_ == ']') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            if (!CheckValue(depth + 1)) {
+                return false;
+            }
+            SkipWhitespace();
+            if (p_ == end_) {
+                return false;
+            }
+            const char c = *p_++;
+            if (c == ']') {
+                return true;
+            }
+            if (c != ',') {
+                return false;
+            }
+        }
+    }
+
+    bool CheckObjectBody(int depth) {
+        SkipWhitespace();
+        if (p_ < end_ && *p_ == '}') {
+            ++p_;
+            return true;
+        }
+        for (;;) {
+            SkipWhitespace();
+            if (p_ == end_ || *p_ != '"') {
+                return false;
+            }
+            ++p_;
+            if (!SkipStringBody()) {
+                return false;
+            }
+            SkipWhitespace();
+            if (p_ == end_ || *p_ != ':') {
+                return false;
+            }
+            ++p_;
+            if (!CheckValue(depth + 1)) {
+                return false;
+            }
+            SkipWhitespace();
+            if (p_ == end_) {
+                return false;
+            }
+            const char c = *p_++;
+            if (c == '}') {
+                return true;
+            }
+            if (c != ',') {
+                return false;
+            }
+        }
+    }
+
+    const char* p_;
+    const char* end_;
+};
+
 char AsciiLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
 }
@@ -310,16 +474,24 @@ bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-} // namespace
-
-bool ParseJsonDocument(std::string_view text, JsonValue& out) {
+// Past a leading UTF-8 byte order mark, if any.
+const char* DocumentStart(std::string_view text) {
     const char* begin = text.data();
-    const char* end = begin + text.size();
     if (text.size() >= 3 && static_cast<unsigned char>(begin[0]) == 0xEF &&
         static_cast<unsigned char>(begin[1]) == 0xBB && static_cast<unsigned char>(begin[2]) == 0xBF) {
         begin += 3;
     }
-    return Reader(begin, end).ParseDocument(out);
+    return begin;
+}
+
+} // namespace
+
+bool ParseJsonDocument(std::string_view text, JsonValue& out) {
+    return Reader(DocumentStart(text), text.data() + text.size()).ParseDocument(out);
+}
+
+bool IsJsonDocument(std::string_view text) {
+    return Checker(DocumentStart(text), text.data() + text.size()).CheckDocument();
 }
 
 const JsonValue* FindMember(const JsonValue& value, std::string_view key) {

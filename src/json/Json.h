@@ -27,6 +27,8 @@ struct JsonMember {
 // True when text holds exactly one value surrounded only by whitespace.
 // On false, out holds a partial value that the caller only destroys.
 bool ParseJsonDocument(std::string_view text, JsonValue& out);
+// Whether ParseJsonDocument would accept text, found without building anything.
+bool IsJsonDocument(std::string_view text);
 
 // First member whose key equals key with ASCII letters compared case-insensitively.
 const JsonValue* FindMember(const JsonValue& value, std::string_view key);

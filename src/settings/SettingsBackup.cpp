@@ -15,8 +15,9 @@ bool IsReplaceable(const std::wstring& backupPath) {
     if (existing.result != FileReadResult::Read) {
         return false;
     }
-    JsonValue document;
-    return existing.bytes.empty() || !ParseJsonDocument(existing.bytes, document);
+    // Only whether it parses matters; the tree the reader builds for a long memo would cost start-up as
+    // much again as reading the settings themselves.
+    return existing.bytes.empty() || !IsJsonDocument(existing.bytes);
 }
 
 bool WriteWhole(const std::wstring& path, std::string_view bytes) {

@@ -89,7 +89,9 @@ void CheckNumberAgainstStrtod(std::string_view text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     JsonValue value;
-    if (ParseJsonDocument(text, value)) {
+    const bool parsed = ParseJsonDocument(text, value);
+    Require(IsJsonDocument(text) == parsed);
+    if (parsed) {
         Walk(value);
     }
     CheckStringRoundTrip(std::string(text));

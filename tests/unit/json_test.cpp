@@ -127,6 +127,7 @@ TEST(JsonReader, AcceptsExactlyOneValueWithStrictStructure) {
     };
     for (const AcceptCase& c : cases) {
         EXPECT_EQ(Parse(c.text).has_value(), c.accepted) << "text: " << Hex(c.text);
+        EXPECT_EQ(IsJsonDocument(c.text), c.accepted) << "checked text: " << Hex(c.text);
     }
 }
 
@@ -144,6 +145,13 @@ TEST(JsonReader, NestingStopsAtSixtyFourContainersAroundAValue) {
     EXPECT_FALSE(Parse(objects + "{\"k\":1}" + std::string(64, '}')));
     // Far beyond the limit the reader still fails cleanly instead of recursing on.
     EXPECT_FALSE(Parse(Nested(100000, "")));
+
+    // The check without a tree stops at the same depth.
+    EXPECT_TRUE(IsJsonDocument(Nested(64, "1")));
+    EXPECT_FALSE(IsJsonDocument(Nested(65, "1")));
+    EXPECT_TRUE(IsJsonDocument(objects + "{}" + std::string(64, '}')));
+    EXPECT_FALSE(IsJsonDocument(objects + "{\"k\":1}" + std::string(64, '}')));
+    EXPECT_FALSE(IsJsonDocument(Nested(100000, "")));
 }
 
 TEST(JsonReader, BuildsTreeInDocumentOrderKeepingDuplicates) {
@@ -204,6 +212,7 @@ TEST(JsonReader, DecodesStringBodies) {
          "0123456789abcdef0123456789abcdef\"0123456789abcdef"},
     };
     for (const DecodeCase& c : cases) {
+        EXPECT_TRUE(IsJsonDocument(c.text)) << "text: " << c.text;
         const auto v = Parse(c.text);
         ASSERT_TRUE(v) << "text: " << c.text;
         ASSERT_EQ(v->kind, JsonKind::String);
@@ -259,6 +268,7 @@ TEST(JsonReader, ReadsNumbersAsCStrtod) {
         {"[0xg]", 0.0},
     };
     for (const NumberCase& c : cases) {
+        EXPECT_EQ(IsJsonDocument(c.text), c.text.front() != '[') << c.text;
         const auto v = Parse(c.text);
         if (c.text.front() == '[') {
             // The numeric prefix converts; the structural check then fails on the rest.
@@ -272,6 +282,7 @@ TEST(JsonReader, ReadsNumbersAsCStrtod) {
     }
 
     for (const char* nan : {"NaN", "-nan", "NAN(123_abc)", "[NAn]", "[ -NaN()]"}) {
+        EXPECT_TRUE(IsJsonDocument(nan)) << nan;
         const auto v = Parse(nan);
         ASSERT_TRUE(v) << nan;
         const JsonValue& number = v->kind == JsonKind::Array ? v->elements.at(0) : *v;
@@ -281,6 +292,7 @@ TEST(JsonReader, ReadsNumbersAsCStrtod) {
     for (const char* bad : {"-", "+", ".", "-.", "e5", "- 1", "nan", "[nan]", "NaN(12", "infinit", "[inf x]",
                             "12px", "1.2.3", "0x1p", "--1", "in", "[Infinityy]"}) {
         EXPECT_FALSE(Parse(bad)) << bad;
+        EXPECT_FALSE(IsJsonDocument(bad)) << bad;
     }
 }
 

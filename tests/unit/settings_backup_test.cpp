@@ -23,6 +23,14 @@ TEST(SettingsBackup, WrittenWhenMissingEmptyOrBrokenAndKeptWhenSound) {
         {"no backup yet", std::nullopt, true},
         {"empty, as a kill during a copy leaves it", std::string(), true},
         {"cut short", std::string("{\"windows\": [{\"windowId\": \"ea"), true},
+        // Cuts that open with '{' and end on '}' like a whole document, yet close only an inner brace.
+        {"cut right after a card", std::string("{\"windows\": [{\"windowId\": \"first\"}"), true},
+        {"cut in a memo after a brace", std::string("{\"windows\": [{\"textContent\": \"if (a) { b(); }"),
+         true},
+        // A copy that sets the full size first and is killed leaves zeros where the rest belongs.
+        {"zeros after the first part",
+         std::string("{\"windows\": [{\"windowId\": \"first\"}") + std::string(40, '\0'), true},
+        {"zeros after the whole document", std::string("{\"windows\": []}") + std::string(40, '\0'), true},
         {"garbage", std::string("\0\0\0\0", 4), true},
         {"a sound backup of other cards", std::string("{\"windows\": [{\"windowId\": \"first\"}]}"), false},
         {"any document that parses", std::string("[]"), false},
