@@ -20,6 +20,7 @@ inline double NowMs() {
 
 // A series of samples summed up: mean, median, 95th percentile, largest and how many.
 struct Stats {
+    double min = 0;
     double mean = 0;
     double median = 0;
     double p95 = 0;
@@ -37,6 +38,7 @@ inline Stats StatsOf(std::vector<double> samples) {
         s.mean += v;
     }
     s.mean /= static_cast<double>(samples.size());
+    s.min = samples.front();
     s.median = samples[samples.size() / 2];
     s.p95 = samples[std::min(samples.size() - 1, samples.size() * 95 / 100)];
     s.max = samples.back();

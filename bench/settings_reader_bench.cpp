@@ -83,16 +83,6 @@ size_t ReadWithoutCheck(const std::string& text) {
     return kept.size();
 }
 
-struct MinMedian {
-    double min = 0;
-    double median = 0;
-};
-
-MinMedian Summarise(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return {samples.front(), samples[samples.size() / 2]};
-}
-
 // Start-up's settings steps with a large memo, against the one read and parse they cannot do without.
 bool BenchStartupSteps(int runs) {
     e2e::TempDir data;
@@ -141,10 +131,10 @@ bool BenchStartupSteps(int runs) {
         checks.push_back(MedianOf(1, [&] { KeepSettingsBackup(backupPath, text); }));
     }
     const bool untouched = e2e::ReadFileBytes(backupPath) == text;
-    const MinMedian b = Summarise(baseline);
-    const MinMedian l = Summarise(loads);
-    const MinMedian c = Summarise(checks);
-    const MinMedian r = Summarise(ratios);
+    const bench::Stats b = bench::StatsOf(baseline);
+    const bench::Stats l = bench::StatsOf(loads);
+    const bench::Stats c = bench::StatsOf(checks);
+    const bench::Stats r = bench::StatsOf(ratios);
     printf("\nstart-up's settings steps, %.1f MB settings file with its backup in place, %d runs\n",
            text.size() / 1e6, runs);
     printf("  %-40s %9s %9s %7s\n", "", "min ms", "med ms", "ratio");
