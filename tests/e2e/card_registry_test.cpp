@@ -140,8 +140,10 @@ TEST(CardRegistry, TranslucentCardsAreMoreOpaqueWhileActiveOrPinned) {
     // Another window takes the activation: the card fades, the pinned card does not.
     const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 900, 500, 200, 200,
                                        nullptr, nullptr, nullptr, nullptr);
-    ASSERT_TRUE(BringToFront(other));
-    EXPECT_TRUE(WaitUntil([&] { return AlphaOf(card) == 175; })) << "inactive";
+    // One switch has been seen to leave the card active under Wine on a busy machine; the other window
+    // is asked again until it is in front and the card has faded behind it.
+    EXPECT_TRUE(WaitUntil([&] { return BringToFront(other, 1s) && AlphaOf(card) == 175; })) << "inactive";
+    EXPECT_EQ(GetForegroundWindow(), other);
     EXPECT_EQ(AlphaOf(pinned), 224);
 
     // Pinned, the card keeps 224 while inactive.
