@@ -257,7 +257,12 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
             std::vector<std::wstring> foldedLines;
             SplitLines(read, lines);
             FoldLines(lines, foldedLines);
-            if (lines != t.allLines || foldedLines != t.foldedLines || read != m.record->textContent) {
+            const SplitText& split = t.memoLines.Split();
+            bool same = split.LineCount() == lines.size();
+            for (size_t k = 0; same && k < lines.size(); ++k) {
+                same = split.Line(k) == lines[k] && split.FoldedLine(k) == foldedLines[k];
+            }
+            if (!same || read != m.record->textContent) {
                 printf("  the filter's lines or the record differ from the memo\n");
                 ok = false;
             }

@@ -121,15 +121,11 @@ size_t FloorScan(std::wstring_view folded, std::wstring_view key) {
     return count;
 }
 
-std::wstring JoinLines(const std::vector<std::wstring>& lines) {
-    size_t size = 0;
-    for (const std::wstring& line : lines) {
-        size += line.size() + 1;
-    }
+std::wstring JoinLines(const SplitText& split) {
     std::wstring joined;
-    joined.reserve(size);
-    for (const std::wstring& line : lines) {
-        joined += line;
+    joined.reserve(split.folded.size() + 1);
+    for (size_t i = 0; i < split.LineCount(); ++i) {
+        joined += split.FoldedLine(i);
         joined += L'\n';
     }
     return joined;
@@ -208,11 +204,12 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     // Split and fold after a memo change: the first filter keystroke after an edit pays for it.
+    SplitText split;
     const double splitFoldPure = MedianOf(
         runs, [] {},
         [&] {
-            SplitLines(text->GetMemoText(false), text->allLines);
-            FoldLines(text->allLines, text->foldedLines);
+            text->ReadMemoText(false, split.text);
+            SplitAndFoldLines(split);
         });
     const double readMs = MedianOf(
         runs, [] {}, [&] { (void)text->GetMemoText(false); });
@@ -228,7 +225,7 @@ int wmain(int argc, wchar_t** argv) {
            splitFoldPure);
 
     // One filter keystroke with fresh lines, against one scan over the folded memo in a single buffer.
-    const std::wstring foldedBuffer = JoinLines(text->foldedLines);
+    const std::wstring foldedBuffer = JoinLines(split);
     struct Step {
         const wchar_t* before;
         const wchar_t* typed;
@@ -256,7 +253,7 @@ int wmain(int argc, wchar_t** argv) {
             floors.push_back(NowMs() - start);
 
             start = NowMs();
-            FilterLines(text->allLines, text->foldedLines, ToLowerInvariant(step.typed), scratch);
+            FilterLines(split, ToLowerInvariant(step.typed), scratch);
             filters.push_back(NowMs() - start);
 
             SetWindowTextW(text->filterEdit, step.before);
@@ -274,10 +271,10 @@ int wmain(int argc, wchar_t** argv) {
         keyOk = keyOk && met;
         char label[64];
         WideCharToMultiByte(CP_UTF8, 0, step.typed, -1, label, sizeof(label), nullptr, nullptr);
-        printf("  %-14s %8zu %9.2f %10.2f %5.2fx %10.2f %5.2fx%s%s\n", label, text->filteredLines.size(),
-               floorMs, filterMs, floorMs > 0 ? filterMs / floorMs : 0, keyMs, ratio,
-               met ? "" : "  (goal missed)",
-               floorMatches == text->filteredLines.size() ? "" : "  (the floor counts other lines)");
+        printf("  %-14s %8zu %9.2f %10.2f %5.2fx %10.2f %5.2fx%s%s\n", label,
+               text->memoLines.Matches().size(), floorMs, filterMs, floorMs > 0 ? filterMs / floorMs : 0,
+               keyMs, ratio, met ? "" : "  (goal missed)",
+               floorMatches == text->memoLines.Matches().size() ? "" : "  (the floor counts other lines)");
     }
     printf("  (the first filter also hides the memo and shows the list)\n");
     // What that first filter pays beyond the others: the window work alone, as RebuildLineList does it.

@@ -11,8 +11,8 @@
 void TextPanel::RebuildLineList() {
     const std::wstring filter = ReadWindowText(filterEdit);
     if (filter.empty()) {
-        filteredLines.clear();
-        SetLineListItems(lineList, filteredLines);
+        memoLines.ClearMatches();
+        SetLineListItems(lineList, memoLines.Matches());
         ShowWindow(lineList, SW_HIDE);
         ShowWindow(memoEdit, SW_SHOW);
         memoFirstLine = -1;
@@ -22,22 +22,21 @@ void TextPanel::RebuildLineList() {
     }
     // The memo is split and folded once per change of the memo, not once per filter keystroke.
     if (linesStale) {
-        ReadMemoText(false, memoScratch);
-        SplitAndFoldLines(memoScratch, allLines, foldedLines);
+        memoLines.Reread([this](std::wstring& text) { ReadMemoText(false, text); });
         linesStale = false;
         // A change still waiting for timer 1 goes into the record from this read, so the flush does
         // not read the memo a second time. The control makes CR LF of each CR; when its own count of
         // that form disagrees, the record stays as it was and the flush reads the memo itself.
         if (memoDirty && !recordCurrent) {
-            CrLfFromCr(memoScratch, crlfScratch);
+            CrLfFromCr(memoLines.Text(), crlfScratch);
             if (static_cast<LRESULT>(crlfScratch.size()) == MemoTextLength(true)) {
                 host->record->textContent.swap(crlfScratch);
                 RecordMatchesMemo();
             }
         }
     }
-    FilterLines(allLines, foldedLines, ToLowerInvariant(filter), filteredLines);
-    SetLineListItems(lineList, filteredLines);
+    memoLines.Filter(ToLowerInvariant(filter));
+    SetLineListItems(lineList, memoLines.Matches());
     ShowWindow(memoEdit, SW_HIDE);
     ShowWindow(lineList, SW_SHOW);
     InvalidateRect(host->window, nullptr, FALSE);
@@ -45,10 +44,11 @@ void TextPanel::RebuildLineList() {
 
 void TextPanel::CopySelectedLine() {
     const int i = GetLineListSelection(lineList);
-    if (i < 0 || static_cast<size_t>(i) >= filteredLines.size()) {
+    const std::vector<std::wstring_view>& matches = memoLines.Matches();
+    if (i < 0 || static_cast<size_t>(i) >= matches.size()) {
         return;
     }
-    const std::wstring_view line = filteredLines[static_cast<size_t>(i)];
+    const std::wstring_view line = matches[static_cast<size_t>(i)];
     if (!line.empty()) {
         CopyTextToClipboard(host->window, line);
     }

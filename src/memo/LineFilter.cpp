@@ -91,35 +91,84 @@ class NeedleScan {
 };
 } // namespace
 
-std::wstring ToLowerInvariant(std::wstring_view text) {
+namespace {
+// ToLowerInvariant into `folded`, whose buffer is reused: a memo of megabytes is folded over the
+// pages of the previous fold instead of fresh ones.
+void FoldInto(std::wstring_view text, std::wstring& folded) {
+    folded.resize(text.size());
     if (text.empty()) {
-        return {};
+        return;
     }
     const int length = static_cast<int>(text.size());
-    std::wstring folded(text.size(), L'\0');
     const int count =
         LCMapStringEx(L"", LCMAP_LOWERCASE, text.data(), length, folded.data(), length, nullptr, nullptr, 0);
     if (count <= 0) {
-        return std::wstring(text);
+        folded.assign(text);
+        return;
     }
     folded.resize(static_cast<size_t>(count));
+}
+
+// Where the lines of `text` stand (`lines` replaced). A memo's lines are tens of characters long, so
+// the breaks are looked for eight units at a time.
+void SplitLineSpans(std::wstring_view text, std::vector<TextSpan>& lines) {
+    lines.clear();
+    const wchar_t* units = text.data();
+    const size_t size = text.size();
+    size_t start = 0;
+    // The line up to the break at `brk` ends; the next one begins after the break.
+    const auto endLine = [&](size_t brk) {
+        lines.push_back(TextSpan{start, brk});
+        start = brk + 1;
+        if (units[brk] == L'\r' && start < size && units[start] == L'\n') {
+            ++start;
+        }
+    };
+    size_t at = 0;
+#ifdef SORVIN_LINE_SCAN_SSE2
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(L'\r'));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(L'\n'));
+    while (at + 8 <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf))));
+        if (mask == 0) {
+            at += 8;
+            continue;
+        }
+        endLine(at + static_cast<size_t>(std::countr_zero(mask)) / 2);
+        at = start;
+    }
+#endif
+    while (at < size) {
+        if (units[at] == L'\r' || units[at] == L'\n') {
+            endLine(at);
+            at = start;
+        } else {
+            ++at;
+        }
+    }
+    lines.push_back(TextSpan{start, size});
+}
+
+std::wstring_view ViewOf(const std::wstring& text, TextSpan span) {
+    return std::wstring_view(text.data() + span.start, span.end - span.start);
+}
+} // namespace
+
+std::wstring ToLowerInvariant(std::wstring_view text) {
+    std::wstring folded;
+    FoldInto(text, folded);
     return folded;
 }
 
 void SplitLines(std::wstring_view text, std::vector<std::wstring>& lines) {
+    std::vector<TextSpan> spans;
+    SplitLineSpans(text, spans);
     lines.clear();
-    size_t start = 0;
-    for (;;) {
-        const size_t brk = text.find_first_of(L"\r\n", start);
-        if (brk == std::wstring_view::npos) {
-            lines.emplace_back(text.substr(start));
-            return;
-        }
-        lines.emplace_back(text.substr(start, brk - start));
-        start = brk + 1;
-        if (text[brk] == L'\r' && start < text.size() && text[start] == L'\n') {
-            ++start;
-        }
+    lines.reserve(spans.size());
+    for (const TextSpan span : spans) {
+        lines.emplace_back(text.substr(span.start, span.end - span.start));
     }
 }
 
@@ -131,37 +180,42 @@ void FoldLines(const std::vector<std::wstring>& lines, std::vector<std::wstring>
     }
 }
 
-void SplitAndFoldLines(std::wstring_view text, std::vector<std::wstring>& lines,
-                       std::vector<std::wstring>& folded) {
-    SplitLines(text, lines);
+std::wstring_view SplitText::Line(size_t i) const {
+    return ViewOf(text, lines[i]);
+}
+
+std::wstring_view SplitText::FoldedLine(size_t i) const {
+    return ViewOf(folded, foldedLines.empty() ? lines[i] : foldedLines[i]);
+}
+
+void SplitAndFoldLines(SplitText& split) {
+    SplitLineSpans(split.text, split.lines);
+    split.foldedLines.clear();
     // The invariant lower case maps one code unit at a time and keeps line breaks, so the folded text
     // has its lines at the same places; a fold that changed the length is done a line at a time.
-    const std::wstring whole = ToLowerInvariant(text);
-    if (whole.size() != text.size()) {
-        FoldLines(lines, folded);
+    FoldInto(split.text, split.folded);
+    if (split.folded.size() == split.text.size()) {
         return;
     }
-    folded.clear();
-    folded.reserve(lines.size());
-    size_t start = 0;
-    for (const std::wstring& line : lines) {
-        folded.emplace_back(std::wstring_view(whole).substr(start, line.size()));
-        start += line.size();
-        if (start < whole.size()) {
-            start += whole[start] == L'\r' && start + 1 < whole.size() && whole[start + 1] == L'\n' ? 2 : 1;
-        }
+    split.folded.clear();
+    split.foldedLines.reserve(split.lines.size());
+    for (const TextSpan line : split.lines) {
+        const std::wstring folded = ToLowerInvariant(ViewOf(split.text, line));
+        split.foldedLines.push_back(TextSpan{split.folded.size(), split.folded.size() + folded.size()});
+        split.folded += folded;
     }
 }
 
-void FilterLines(const std::vector<std::wstring>& lines, const std::vector<std::wstring>& folded,
-                 std::wstring_view foldedFilter, std::vector<std::wstring_view>& matches) {
+void FilterLines(const SplitText& split, std::wstring_view foldedFilter,
+                 std::vector<std::wstring_view>& matches) {
     matches.clear();
-    const size_t n = std::min(lines.size(), folded.size());
+    const std::vector<TextSpan>& keys = split.foldedLines.empty() ? split.lines : split.foldedLines;
+    const size_t n = std::min(split.lines.size(), keys.size());
     if (foldedFilter.empty()) {
         // The empty text occurs in every line; only empty lines stay out.
         for (size_t i = 0; i < n; ++i) {
-            if (!folded[i].empty()) {
-                matches.emplace_back(lines[i]);
+            if (keys[i].end != keys[i].start) {
+                matches.push_back(split.Line(i));
             }
         }
         return;
@@ -169,12 +223,12 @@ void FilterLines(const std::vector<std::wstring>& lines, const std::vector<std::
     const NeedleScan scan(foldedFilter);
     for (size_t i = 0; i < n; ++i) {
         // Folding keeps an empty line empty, so the scan reads the folded lines alone.
-        const std::wstring_view key = folded[i];
+        const std::wstring_view key = ViewOf(split.folded, keys[i]);
         if (key.size() < foldedFilter.size()) {
             continue;
         }
         if (scan.FoundIn(key)) {
-            matches.emplace_back(lines[i]);
+            matches.push_back(split.Line(i));
         }
     }
 }

@@ -24,7 +24,7 @@ enum LineCommand : WPARAM {
 // The state of one control, owned by its window from WM_NCCREATE to WM_NCDESTROY.
 struct LineListView {
     HWND listWindow = nullptr;
-    const std::vector<std::wstring_view>* lines = nullptr; // the text panel's filteredLines, not owned
+    const std::vector<std::wstring_view>* lines = nullptr; // the text panel's matching lines, not owned
     int selected = -1;
     int hover = -1;
     int scrollY = 0;

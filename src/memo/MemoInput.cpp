@@ -183,7 +183,7 @@ LRESULT TextPanel::FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM l
             SetFocus(memoEdit);
             return 0;
         case VK_DOWN:
-            if (lineList != nullptr && IsWindowVisible(lineList) && !filteredLines.empty()) {
+            if (lineList != nullptr && IsWindowVisible(lineList) && !memoLines.Matches().empty()) {
                 SetFocus(lineList);
             }
             return 0;

@@ -6,6 +6,7 @@
 #include "card/PanelHost.h"
 #include "draw/Drawing.h"
 #include "memo/MemoChanges.h"
+#include "memo/MemoLines.h"
 
 #include <windows.h>
 
@@ -34,17 +35,13 @@ struct TextPanel {
     LONG trackedLength = 0;
     bool inCaretEdit = false;
     unsigned memoChanges = 0;
-    // The memo's text with its own line ends, as the filter last read it, and a buffer for its CR LF
-    // form that trades places with the record's text; both are reused.
-    std::wstring memoScratch;
+    // A buffer for the CR LF form of the filter's read, which trades places with the record's text.
     std::wstring crlfScratch;
     bool suppressChange = false;
     bool linesStale = true;
-    std::vector<std::wstring> allLines;
-    std::vector<std::wstring> foldedLines;
-    // The matching lines, as views into allLines: a keystroke that matches most of a long memo then
-    // costs one search per line and no copies. allLines changes only where filteredLines is rebuilt.
-    std::vector<std::wstring_view> filteredLines;
+    // The memo's lines as the filter last read them and the matching ones, as views into that one
+    // read: a keystroke that matches most of a long memo then costs one search per line and no copies.
+    MemoLines memoLines;
     int memoFirstLine = -1;
     int memoLineCount = -1;
     int memoPageLines = -1;

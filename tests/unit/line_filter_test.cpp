@@ -1,4 +1,5 @@
 #include "memo/LineFilter.h"
+#include "memo/MemoLines.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,34 @@ TEST(SplitLines, EveryKindOfBreakEndsALine) {
     }
 }
 
+// Breaks are looked for several units at a time, so lines of every length around those blocks are
+// joined with every kind of break and must split back into themselves.
+TEST(SplitLines, GivesBackTheLinesOfAnyLengthItWasJoinedFrom) {
+    const wchar_t* breaks[] = {L"\r\n", L"\n", L"\r"}; // in this order no break runs into the next
+    for (size_t shift = 0; shift < 3; ++shift) {
+        Lines expected;
+        std::wstring text;
+        for (size_t length = 0; length <= 40; ++length) {
+            std::wstring line;
+            for (size_t i = 0; i < length; ++i) {
+                line += L"a\u3042\x0D0A\x0A0D\t"[(i + length) % 5];
+            }
+            if (!expected.empty()) {
+                text += breaks[(expected.size() + shift) % 3];
+            }
+            text += line;
+            expected.push_back(line);
+            if (length % 7 == 0) {
+                text += breaks[(expected.size() + shift) % 3];
+                expected.emplace_back();
+            }
+        }
+        Lines lines;
+        SplitLines(text, lines);
+        EXPECT_EQ(lines, expected) << "shift " << shift;
+    }
+}
+
 TEST(ToLowerInvariant, FoldsLetterCaseOnly) {
     EXPECT_EQ(ToLowerInvariant(L""), L"");
     EXPECT_EQ(ToLowerInvariant(L"PineApple 42!"), L"pineapple 42!");
@@ -44,17 +73,24 @@ TEST(ToLowerInvariant, FoldsLetterCaseOnly) {
 }
 
 namespace {
+// The memo `lines` joined by CR, as the control holds them, split and folded.
+SplitText SplitOf(const Lines& lines) {
+    SplitText split;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        split.text += (i == 0 ? L"" : L"\r") + lines[i];
+    }
+    SplitAndFoldLines(split);
+    return split;
+}
+
 Lines Filter(const Lines& lines, const std::wstring& filter) {
-    Lines folded;
-    FoldLines(lines, folded);
+    const SplitText split = SplitOf(lines);
     std::vector<std::wstring_view> matches{L"left over", L"from before", L"the last rebuild"};
-    FilterLines(lines, folded, ToLowerInvariant(filter), matches);
+    FilterLines(split, ToLowerInvariant(filter), matches);
     for (std::wstring_view match : matches) {
-        // Every match is a view of the memo line itself, not of a copy.
-        const bool ownLine = std::any_of(lines.begin(), lines.end(), [&](const std::wstring& line) {
-            return line.data() == match.data();
-        });
-        EXPECT_TRUE(ownLine);
+        // Every match is a view of the memo's own text, not of a copy.
+        EXPECT_GE(match.data(), split.text.data());
+        EXPECT_LE(match.data() + match.size(), split.text.data() + split.text.size());
     }
     return Lines(matches.begin(), matches.end());
 }
@@ -121,17 +157,22 @@ TEST(FilterLines, FindsTheFilterWhereverItStandsInLinesOfAnyLength) {
         }
         lines.push_back(filter.substr(1));
         lines.emplace_back();
-        std::vector<std::wstring_view> matches;
-        FilterLines(lines, lines, filter, matches);
-        std::vector<std::wstring_view> expected;
+        SplitText split;
+        std::vector<size_t> expected; // where the matching lines start in the text
         for (const std::wstring& line : lines) {
             if (!line.empty() && line.find(filter) != std::wstring::npos) {
-                expected.emplace_back(line);
+                expected.push_back(split.text.size());
             }
+            split.lines.push_back(TextSpan{split.text.size(), split.text.size() + line.size()});
+            split.text += line + L"\n";
         }
+        split.folded = split.text;
+        std::vector<std::wstring_view> matches;
+        FilterLines(split, filter, matches);
         ASSERT_EQ(matches.size(), expected.size()) << "filter length " << m;
         for (size_t i = 0; i < matches.size(); ++i) {
-            EXPECT_EQ(matches[i].data(), expected[i].data()) << "filter length " << m << ", match " << i;
+            EXPECT_EQ(matches[i].data(), split.text.data() + expected[i])
+                << "filter length " << m << ", match " << i;
         }
     }
 }
@@ -173,11 +214,20 @@ TEST(SplitAndFoldLines, GivesWhatSplitThenFoldGive) {
         Lines expectedFolded;
         SplitLines(text, expectedLines);
         FoldLines(expectedLines, expectedFolded);
-        Lines lines{L"stale"};
-        Lines folded{L"stale", L"too"};
-        SplitAndFoldLines(text, lines, folded);
+        SplitText split;
+        split.text = L"stale";
+        SplitAndFoldLines(split);
+        split.text = text;
+        SplitAndFoldLines(split);
+        Lines lines;
+        Lines folded;
+        for (size_t i = 0; i < split.LineCount(); ++i) {
+            lines.emplace_back(split.Line(i));
+            folded.emplace_back(split.FoldedLine(i));
+        }
         EXPECT_EQ(lines, expectedLines) << ::testing::PrintToString(text);
         EXPECT_EQ(folded, expectedFolded) << ::testing::PrintToString(text);
+        EXPECT_EQ(split.text, text);
     }
 }
 
@@ -215,4 +265,41 @@ TEST(LineSpanAtByPieces, FindsTheLineThatLineSpanAtFinds) {
         return true;
     };
     EXPECT_FALSE(LineSpanAtByPieces(10, 5, shortPiece).has_value());
+}
+
+// The matches are views into the read they came from: a new read empties them before it changes the
+// text, and a move carries them into the text of the object moved to (a short text's characters
+// live inside the object itself).
+TEST(MemoLines, MatchesNeverPointOutsideTheirOwnRead) {
+    const auto inside = [](const MemoLines& lines) {
+        const std::wstring& text = lines.Text();
+        return std::all_of(lines.Matches().begin(), lines.Matches().end(), [&](std::wstring_view match) {
+            return match.data() >= text.data() && match.data() + match.size() <= text.data() + text.size();
+        });
+    };
+    for (const std::wstring& memo :
+         {L"Ab\rc\rA"s, L"Apple\rbanana\r\rPINEAPPLE "s + std::wstring(300, L'a')}) {
+        MemoLines lines;
+        lines.Reread([&](std::wstring& text) { text = memo; });
+        lines.Filter(L"a");
+        ASSERT_FALSE(lines.Matches().empty());
+        const Lines before(lines.Matches().begin(), lines.Matches().end());
+
+        MemoLines moved(std::move(lines));
+        EXPECT_EQ(Lines(moved.Matches().begin(), moved.Matches().end()), before);
+        EXPECT_TRUE(inside(moved));
+        MemoLines assigned;
+        assigned = std::move(moved);
+        EXPECT_EQ(Lines(assigned.Matches().begin(), assigned.Matches().end()), before);
+        EXPECT_TRUE(inside(assigned));
+
+        assigned.Reread([&](std::wstring& text) {
+            EXPECT_TRUE(assigned.Matches().empty()) << "matches left while the text changes";
+            text = L"other";
+        });
+        EXPECT_TRUE(assigned.Matches().empty());
+        assigned.Filter(L"th");
+        EXPECT_EQ(Lines(assigned.Matches().begin(), assigned.Matches().end()), Lines{L"other"});
+        EXPECT_TRUE(inside(assigned));
+    }
 }
