@@ -70,12 +70,15 @@ bool MatchLiteral(const char* p, const char* end, std::string_view literal) {
            std::string_view(p, literal.size()) == literal;
 }
 
-// Single pass over the caller's bytes; every failure is the same plain false.
-class Reader {
+// Single pass over the caller's bytes; every failure is the same plain false. One grammar serves both
+// uses: with kBuild every value is kept in the JsonValue given, without it the bytes are only judged
+// (no value built, no string copied, every out pointer null), so the check accepts exactly what the
+// reader accepts.
+template <bool kBuild> class Reader {
   public:
     Reader(const char* begin, const char* end) : p_(begin), end_(end) {}
 
-    bool ParseDocument(JsonValue& out) {
+    bool ParseDocument(JsonValue* out) {
         if (!ParseValue(out, 0)) {
             return false;
         }
@@ -90,7 +93,34 @@ class Reader {
         }
     }
 
-    bool ParseValue(JsonValue& out, int depth) {
+    static void SetKind(JsonValue* out, JsonKind kind) {
+        if constexpr (kBuild) {
+            out->kind = kind;
+        }
+    }
+
+    static void SetBool(JsonValue* out, bool value) {
+        if constexpr (kBuild) {
+            out->kind = JsonKind::Bool;
+            out->boolValue = value;
+        }
+    }
+
+    static std::string* StringOf(JsonValue* out) {
+        if constexpr (kBuild) {
+            return &out->stringValue;
+        } else {
+            return nullptr;
+        }
+    }
+
+    static void Put(std::string* out, char c) {
+        if constexpr (kBuild) {
+            out->push_back(c);
+        }
+    }
+
+    bool ParseValue(JsonValue* out, int depth) {
         if (depth == kDepthLimit) {
             return false;
         }
@@ -101,26 +131,24 @@ class Reader {
         switch (*p_) {
         case '"':
             ++p_;
-            out.kind = JsonKind::String;
-            return ParseStringBody(out.stringValue);
+            SetKind(out, JsonKind::String);
+            return ParseStringBody(StringOf(out));
         case '[':
             ++p_;
-            out.kind = JsonKind::Array;
+            SetKind(out, JsonKind::Array);
             return ParseArrayBody(out, depth);
         case '{':
             ++p_;
-            out.kind = JsonKind::Object;
+            SetKind(out, JsonKind::Object);
             return ParseObjectBody(out, depth);
         case 't':
-            out.kind = JsonKind::Bool;
-            out.boolValue = true;
+            SetBool(out, true);
             return ConsumeLiteral("true");
         case 'f':
-            out.kind = JsonKind::Bool;
-            out.boolValue = false;
+            SetBool(out, false);
             return ConsumeLiteral("false");
         case 'n':
-            out.kind = JsonKind::Null;
+            SetKind(out, JsonKind::Null);
             return ConsumeLiteral("null");
         default:
             return ParseNumber(out);
@@ -135,27 +163,31 @@ class Reader {
         return true;
     }
 
-    bool ParseNumber(JsonValue& out) {
+    bool ParseNumber(JsonValue* out) {
         double number = 0.0;
         const std::size_t used = ConvertCNumber(p_, end_, number);
         if (used == 0) {
             return false;
         }
-        out.kind = JsonKind::Number;
-        out.numberValue = number;
+        if constexpr (kBuild) {
+            out->kind = JsonKind::Number;
+            out->numberValue = number;
+        }
         p_ += used;
         return true;
     }
 
     // After the opening quote. Plain runs are appended whole; only escapes are
     // handled byte by byte.
-    bool ParseStringBody(std::string& out) {
+    bool ParseStringBody(std::string* out) {
         for (;;) {
             const char* stop = jsonscan::FindQuoteOrBackslash(p_, end_);
             if (stop == end_) {
                 return false;
             }
-            out.append(p_, static_cast<std::size_t>(stop - p_));
+            if constexpr (kBuild) {
+                out->append(p_, static_cast<std::size_t>(stop - p_));
+            }
             p_ = stop + 1;
             if (*stop == '"') {
                 return true;
@@ -167,7 +199,7 @@ class Reader {
     }
 
     // After the backslash.
-    bool DecodeEscape(std::string& out) {
+    bool DecodeEscape(std::string* out) {
         if (p_ == end_) {
             return false;
         }
@@ -176,22 +208,22 @@ class Reader {
         case '"':
         case '\\':
         case '/':
-            out.push_back(letter);
+            Put(out, letter);
             return true;
         case 'b':
-            out.push_back('\b');
+            Put(out, '\b');
             return true;
         case 'f':
-            out.push_back('\f');
+            Put(out, '\f');
             return true;
         case 'n':
-            out.push_back('\n');
+            Put(out, '\n');
             return true;
         case 'r':
-            out.push_back('\r');
+            Put(out, '\r');
             return true;
         case 't':
-            out.push_back('\t');
+            Put(out, '\t');
             return true;
         case 'u':
             return DecodeUnicodeEscape(out);
@@ -202,7 +234,7 @@ class Reader {
 
     // After "\u". A high surrogate takes the low one of a directly following
     // "\uXXXX"; anything else is stored as it stands, lone surrogates included.
-    bool DecodeUnicodeEscape(std::string& out) {
+    bool DecodeUnicodeEscape(std::string* out) {
         if (end_ - p_ < 4) {
             return false;
         }
@@ -215,25 +247,33 @@ class Reader {
             const int low = ReadHex4(p_ + 2);
             if (low >= 0xDC00 && low <= 0xDFFF) {
                 p_ += 6;
-                AppendCodePoint(out, 0x10000u + (static_cast<std::uint32_t>(unit) - 0xD800u) * 0x400u +
-                                         (static_cast<std::uint32_t>(low) - 0xDC00u));
+                if constexpr (kBuild) {
+                    AppendCodePoint(*out, 0x10000u + (static_cast<std::uint32_t>(unit) - 0xD800u) * 0x400u +
+                                              (static_cast<std::uint32_t>(low) - 0xDC00u));
+                }
                 return true;
             }
         }
-        AppendCodePoint(out, static_cast<std::uint32_t>(unit));
+        if constexpr (kBuild) {
+            AppendCodePoint(*out, static_cast<std::uint32_t>(unit));
+        }
         return true;
     }
 
     // After '['. Elements are parsed in place at the end of the vector, which
     // spares the move of a temporary; nothing is ever copied.
-    bool ParseArrayBody(JsonValue& out, int depth) {
+    bool ParseArrayBody(JsonValue* out, int depth) {
         SkipWhitespace();
         if (p_ < end_ && *p_ == ']') {
             ++p_;
             return true;
         }
         for (;;) {
-            if (!ParseValue(out.elements.emplace_back(), depth + 1)) {
+            JsonValue* element = nullptr;
+            if constexpr (kBuild) {
+                element = &out->elements.emplace_back();
+            }
+            if (!ParseValue(element, depth + 1)) {
                 return false;
             }
             SkipWhitespace();
@@ -251,7 +291,7 @@ class Reader {
     }
 
     // After '{'.
-    bool ParseObjectBody(JsonValue& out, int depth) {
+    bool ParseObjectBody(JsonValue* out, int depth) {
         SkipWhitespace();
         if (p_ < end_ && *p_ == '}') {
             ++p_;
@@ -263,8 +303,14 @@ class Reader {
                 return false;
             }
             ++p_;
-            JsonMember& member = out.members.emplace_back();
-            if (!ParseStringBody(member.key)) {
+            std::string* key = nullptr;
+            JsonValue* value = nullptr;
+            if constexpr (kBuild) {
+                JsonMember& member = out->members.emplace_back();
+                key = &member.key;
+                value = &member.value;
+            }
+            if (!ParseStringBody(key)) {
                 return false;
             }
             SkipWhitespace();
@@ -272,171 +318,7 @@ class Reader {
                 return false;
             }
             ++p_;
-            if (!ParseValue(member.value, depth + 1)) {
-                return false;
-            }
-            SkipWhitespace();
-            if (p_ == end_) {
-                return false;
-            }
-            const char c = *p_++;
-            if (c == '}') {
-                return true;
-            }
-            if (c != ',') {
-                return false;
-            }
-        }
-    }
-
-    const char* p_;
-    const char* end_;
-};
-
-// Accepts exactly what Reader accepts and keeps nothing: no value is built and no string copied, so a
-// document of megabytes is judged in about the time its strings take to scan.
-class Checker {
-  public:
-    Checker(const char* begin, const char* end) : p_(begin), end_(end) {}
-
-    bool CheckDocument() {
-        if (!CheckValue(0)) {
-            return false;
-        }
-        SkipWhitespace();
-        return p_ == end_;
-    }
-
-  private:
-    void SkipWhitespace() {
-        while (p_ < end_ && IsJsonWhitespace(*p_)) {
-            ++p_;
-        }
-    }
-
-    bool CheckValue(int depth) {
-        if (depth == kDepthLimit) {
-            return false;
-        }
-        SkipWhitespace();
-        if (p_ == end_) {
-            return false;
-        }
-        switch (*p_) {
-        case '"':
-            ++p_;
-            return SkipStringBody();
-        case '[':
-            ++p_;
-            return CheckArrayBody(depth);
-        case '{':
-            ++p_;
-            return CheckObjectBody(depth);
-        case 't':
-            return ConsumeLiteral("true");
-        case 'f':
-            return ConsumeLiteral("false");
-        case 'n':
-            return ConsumeLiteral("null");
-        default: {
-            double number = 0.0;
-            const std::size_t used = ConvertCNumber(p_, end_, number);
-            p_ += used;
-            return used != 0;
-        }
-        }
-    }
-
-    bool ConsumeLiteral(std::string_view literal) {
-        if (!MatchLiteral(p_, end_, literal)) {
-            return false;
-        }
-        p_ += literal.size();
-        return true;
-    }
-
-    // After the opening quote. A surrogate pair is two escapes that are each valid on their own, so
-    // pairing them, as the reader does, changes nothing about validity.
-    bool SkipStringBody() {
-        for (;;) {
-            const char* stop = jsonscan::FindQuoteOrBackslash(p_, end_);
-            if (stop == end_) {
-                return false;
-            }
-            p_ = stop + 1;
-            if (*stop == '"') {
-                return true;
-            }
-            if (p_ == end_) {
-                return false;
-            }
-            switch (*p_++) {
-            case '"':
-            case '\\':
-            case '/':
-            case 'b':
-            case 'f':
-            case 'n':
-            case 'r':
-            case 't':
-                break;
-            case 'u':
-                if (end_ - p_ < 4 || ReadHex4(p_) < 0) {
-                    return false;
-                }
-                p_ += 4;
-                break;
-            default:
-                return false;
-            }
-        }
-    }
-
-    bool CheckArrayBody(int depth) {
-        SkipWhitespace();
-        if (p_ < end_ && *p_ == ']') {
-            ++p_;
-            return true;
-        }
-        for (;;) {
-            if (!CheckValue(depth + 1)) {
-                return false;
-            }
-            SkipWhitespace();
-            if (p_ == end_) {
-                return false;
-            }
-            const char c = *p_++;
-            if (c == ']') {
-                return true;
-            }
-            if (c != ',') {
-                return false;
-            }
-        }
-    }
-
-    bool CheckObjectBody(int depth) {
-        SkipWhitespace();
-        if (p_ < end_ && *p_ == '}') {
-            ++p_;
-            return true;
-        }
-        for (;;) {
-            SkipWhitespace();
-            if (p_ == end_ || *p_ != '"') {
-                return false;
-            }
-            ++p_;
-            if (!SkipStringBody()) {
-                return false;
-            }
-            SkipWhitespace();
-            if (p_ == end_ || *p_ != ':') {
-                return false;
-            }
-            ++p_;
-            if (!CheckValue(depth + 1)) {
+            if (!ParseValue(value, depth + 1)) {
                 return false;
             }
             SkipWhitespace();
@@ -487,11 +369,11 @@ const char* DocumentStart(std::string_view text) {
 } // namespace
 
 bool ParseJsonDocument(std::string_view text, JsonValue& out) {
-    return Reader(DocumentStart(text), text.data() + text.size()).ParseDocument(out);
+    return Reader<true>(DocumentStart(text), text.data() + text.size()).ParseDocument(&out);
 }
 
 bool IsJsonDocument(std::string_view text) {
-    return Checker(DocumentStart(text), text.data() + text.size()).CheckDocument();
+    return Reader<false>(DocumentStart(text), text.data() + text.size()).ParseDocument(nullptr);
 }
 
 const JsonValue* FindMember(const JsonValue& value, std::string_view key) {
