@@ -29,6 +29,7 @@ constexpr int kPins = 2000;
 constexpr double kBudgetMs = 16.0;
 constexpr double kFrameGoalMs = 8.0;
 
+using bench::GenericIconBitmap;
 using bench::MakePins;
 using bench::NowMs;
 using bench::Stats;
@@ -142,19 +143,6 @@ std::vector<double> UncachedGenericIcons(CardWindow& card) {
         frames.push_back(NowMs() - start);
     }
     return frames;
-}
-
-// The generic icon of the path's type as a premultiplied bitmap, as a tile holds its icon.
-BitmapHandle GenericIconBitmap(const std::wstring& path, int size) {
-    BITMAPINFO info = Dib32Info(size, size);
-    void* bits = nullptr;
-    BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const MemoryDc dc(CreateCompatibleDC(nullptr));
-    {
-        const SelectedObject selected(dc.get(), bitmap.get());
-        DrawFallbackIcon(dc.get(), path, 0, 0, size);
-    }
-    return ConvertIconBitmap(std::move(bitmap));
 }
 
 BitmapHandle NoIcon(const std::wstring&, int) {

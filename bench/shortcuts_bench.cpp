@@ -24,6 +24,7 @@ using namespace e2e;
 namespace {
 constexpr int kPins = 2000;
 
+using bench::GenericIconBitmap;
 using bench::MakePins;
 using bench::NowMs;
 using bench::Stats;
@@ -52,19 +53,6 @@ std::vector<double> ScrollFrames(CardWindow& card) {
         frames.push_back(NowMs() - start);
     }
     return frames;
-}
-
-// The generic icon of the path's type as a premultiplied bitmap, as a tile holds its icon.
-BitmapHandle GenericIconBitmap(const std::wstring& path, int size) {
-    BITMAPINFO info = Dib32Info(size, size);
-    void* bits = nullptr;
-    BitmapHandle bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    const MemoryDc dc(CreateCompatibleDC(nullptr));
-    {
-        const SelectedObject selected(dc.get(), bitmap.get());
-        DrawFallbackIcon(dc.get(), path, 0, 0, size);
-    }
-    return ConvertIconBitmap(std::move(bitmap));
 }
 
 void PrintFrames(const char* name, const Stats& s, const Stats& baseline) {

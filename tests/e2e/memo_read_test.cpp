@@ -7,22 +7,6 @@
 
 using namespace text_e2e;
 
-namespace {
-
-// Until the file has not changed for 700 ms (longer than the save delay).
-FileStamp QuietStamp(const std::wstring& path) {
-    FileStamp before = StampOf(path);
-    for (int quiet = 0; quiet < 70; ++quiet) {
-        Sleep(10);
-        if (!(StampOf(path) == before)) {
-            before = StampOf(path);
-            quiet = 0;
-        }
-    }
-    return before;
-}
-} // namespace
-
 // The record is loaded with bare LF and CR line ends; the memo reads them back as CR LF. A filter
 // right after an edit lists the edited line, and the file gets the edit once, in the memo's form.
 TEST(MemoRead, FilterRightAfterAnEditListsTheEditAndTheFileGetsItOnce) {

@@ -16,6 +16,19 @@ namespace text_e2e {
 
 using namespace e2e;
 
+// Until the file has not changed for 700 ms (longer than the save delay).
+inline FileStamp QuietStamp(const std::wstring& path) {
+    FileStamp before = StampOf(path);
+    for (int quiet = 0; quiet < 70; ++quiet) {
+        Sleep(10);
+        if (!(StampOf(path) == before)) {
+            before = StampOf(path);
+            quiet = 0;
+        }
+    }
+    return before;
+}
+
 inline std::string JsonString(const std::wstring& text) {
     std::string out;
     AppendJsonString(out, WideToUtf8(text));

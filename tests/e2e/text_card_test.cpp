@@ -21,14 +21,7 @@ TEST(TextCard, TypedTextIsSavedOnceAfterTypingStopsAndShowsAgainAfterRestart) {
     ASSERT_TRUE(FocusMemo(s.card));
     const std::wstring path = s.sorvin.SettingsPath();
     // Nothing else may be on its way to the file when typing starts.
-    FileStamp before = StampOf(path);
-    for (int quiet = 0; quiet < 70; ++quiet) {
-        Sleep(10);
-        if (!(StampOf(path) == before)) {
-            before = StampOf(path);
-            quiet = 0;
-        }
-    }
+    FileStamp before = QuietStamp(path);
 
     TypeText(L"one");
     KeyPress(VK_RETURN);
