@@ -6,6 +6,7 @@
 #include "memo/Clipboard.h"
 #include "memo/LineFilter.h"
 #include "memo/LineListView.h"
+#include "memo/MemoText.h"
 #include "memo/Wheel.h"
 
 #include <commctrl.h>
@@ -149,28 +150,51 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
 void TextPanel::SelectLineAtPoint(int x, int y) {
     POINTL point{x, y};
     const LRESULT c = AskMemo(EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&point));
+    // Asking the control for text walks it from the start, so the line is looked up in a copy of the
+    // memo that is known to be current: the filter's read (the control's own form), or else the
+    // record's (CR LF). After an edit not yet in either, only the text around the point is read.
+    std::optional<TextSpan> span;
+    if (!linesStale) {
+        if (memoLines.Text().empty()) {
+            return;
+        }
+        span = LineSpanAt(memoLines.Text(), static_cast<std::ptrdiff_t>(c));
+    } else if (recordCurrent) {
+        if (host->record->textContent.empty()) {
+            return;
+        }
+        span = LineSpanAtInCrLf(host->record->textContent, static_cast<std::ptrdiff_t>(c));
+    }
+    if (!span) {
+        span = LineSpanAroundFromMemo(static_cast<std::ptrdiff_t>(c));
+    }
+    if (!span) {
+        return;
+    }
+    CHARRANGE range{static_cast<LONG>(span->start), static_cast<LONG>(span->end)};
+    SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+}
+
+std::optional<TextSpan> TextPanel::LineSpanAroundFromMemo(std::ptrdiff_t c) const {
     // The control's own count, with its CR-only line ends: the index space of the selection.
     GETTEXTLENGTHEX length{GTL_PRECISE | GTL_NUMCHARS, kUnicodeCodePage};
     const LRESULT n = AskMemo(EM_GETTEXTLENGTHEX, reinterpret_cast<WPARAM>(&length), 0);
     if (n < 1) {
-        return;
+        return std::nullopt;
     }
-    // Only the text around the point is read; a piece that does not come back whole falls back to the
-    // whole text.
+    // A piece that does not come back whole falls back to the whole text.
     const TextPieceReader read = [this](size_t from, size_t to, std::wstring& piece) {
         return ReadMemoRange(from, to, piece);
     };
-    std::optional<TextSpan> span =
-        LineSpanAtByPieces(static_cast<size_t>(n), static_cast<std::ptrdiff_t>(c), read);
+    std::optional<TextSpan> span = LineSpanAtByPieces(static_cast<size_t>(n), c, read);
     if (!span) {
         const std::wstring text = GetMemoText(false);
         if (text.empty()) {
-            return;
+            return std::nullopt;
         }
-        span = LineSpanAt(text, static_cast<std::ptrdiff_t>(c));
+        span = LineSpanAt(text, c);
     }
-    CHARRANGE range{static_cast<LONG>(span->start), static_cast<LONG>(span->end)};
-    SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    return span;
 }
 
 LRESULT TextPanel::FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,6 +1,13 @@
 #include "memo/MemoText.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+
+#if (defined(__SSE2__) || defined(_M_X64)) && WCHAR_MAX == 0xFFFF
+#include <emmintrin.h>
+#define SORVIN_CRLF_SCAN_SSE2 1
+#endif
 
 void CrLfFromCr(std::wstring_view text, std::wstring& out) {
     const size_t breaks = static_cast<size_t>(std::count(text.begin(), text.end(), L'\r'));
@@ -81,4 +88,62 @@ bool ReadsBackUnchanged(std::wstring_view text) {
         }
     }
     return true;
+}
+
+std::optional<TextSpan> LineSpanAtInCrLf(std::wstring_view crlf, std::ptrdiff_t index) {
+    // The control's index of place p in `crlf` is p less the CRs before it; it grows by one per place
+    // but stands still on the LF of a pair. The place of `index` is the first one where it reaches it.
+    const size_t target = static_cast<size_t>(std::max<std::ptrdiff_t>(index, 0));
+    const wchar_t* const text = crlf.data();
+    const size_t size = crlf.size();
+    size_t p = 0;
+    size_t crs = 0;
+#ifdef SORVIN_CRLF_SCAN_SSE2
+    // Eight places at a time, while the block's end still lies before the index. Each CR must have its
+    // LF right after it: in the same block one lane up, or in the first lane of the next one.
+    constexpr size_t kLanes = 8;
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(L'\r'));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(L'\n'));
+    unsigned pending = 0; // the last block ended in a CR
+    while (p + kLanes <= size) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
+        const unsigned crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, cr)));
+        const size_t count = static_cast<size_t>(std::popcount(crMask)) / 2;
+        if (p + kLanes - (crs + count) >= target) {
+            break;
+        }
+        const unsigned lfMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, lf)));
+        const unsigned needLf = ((crMask << 2) | pending) & 0xFFFFu;
+        if ((needLf & ~lfMask) != 0) {
+            return std::nullopt;
+        }
+        pending = crMask >> 14;
+        crs += count;
+        p += kLanes;
+    }
+    if (pending != 0 && (p >= size || text[p] != L'\n')) {
+        return std::nullopt;
+    }
+#endif
+    while (p < size && p - crs < target) {
+        if (text[p] == L'\r') {
+            if (p + 1 >= size || text[p + 1] != L'\n') {
+                return std::nullopt;
+            }
+            ++crs;
+        }
+        ++p;
+    }
+    const auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
+    size_t start = p;
+    while (start > 0 && !isBreak(text[start - 1])) {
+        --start;
+    }
+    size_t end = p;
+    while (end < size && !isBreak(text[end])) {
+        ++end;
+    }
+    // The line holds no break, so its places and the control's indices differ by the same amount.
+    const size_t at = p - crs;
+    return TextSpan{at - (p - start), at + (end - p)};
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The memo's text in its two forms: the control's own, where a paragraph ends with CR alone, and the
 // record's, where it ends with CR LF. Plain values in, plain values out.
+#include "memo/LineFilter.h"
+
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,3 +21,9 @@ bool SpliceCrLf(std::wstring& record, size_t from, size_t tail, std::wstring_vie
 // The text loads into the rich edit and reads back unchanged: its line ends are CR LF alone and it
 // holds no NUL nor any other character the control may treat as a break or a stop.
 bool ReadsBackUnchanged(std::wstring_view text);
+
+// LineSpanAt of a text in the control's form, found in its CR LF form `crlf` (the record's copy) with
+// the control's indices: `index` and the span count a CR LF as one character. Only the text before the
+// line is scanned, and only for its CRs. Empty when `crlf` is no CR LF form up to the line: a CR there
+// without its LF.
+std::optional<TextSpan> LineSpanAtInCrLf(std::wstring_view crlf, std::ptrdiff_t index);

@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -136,6 +138,8 @@ struct TextPanel {
     LRESULT MemoDefault(HWND memo, UINT message, WPARAM wParam, LPARAM lParam) const;
     LRESULT FilterProc(HWND filter, UINT message, WPARAM wParam, LPARAM lParam);
     void SelectLineAtPoint(int x, int y);
+    // The line around the memo's character `c`, read from the memo itself around it.
+    std::optional<TextSpan> LineSpanAroundFromMemo(std::ptrdiff_t c) const;
     LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
     void ShowMemoMenu(POINT point);
 

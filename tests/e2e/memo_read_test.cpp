@@ -146,3 +146,51 @@ TEST(MemoRead, EditsFarApartAnUndoAndAJoinOfLinesAllReachTheFile) {
         << "both line breaks are gone";
     EXPECT_TRUE(savedIs(memoAsSaved())) << "the joined lines";
 }
+
+// A double click finds its line in whatever copy of the memo is current: the record's, the filter's
+// read, or the memo itself right after an edit that neither holds yet. A copy taken before the edit
+// would select the line's old place. The memo is loaded once with CR LF and once with other line ends,
+// which the record keeps and which are then no copy of the memo at all.
+TEST(MemoRead, DoubleClickSelectsTheLineWhereTheMemoNowHasIt) {
+    for (const std::wstring loaded :
+         {L"alpha one\r\nbeta two\r\ngamma three", L"alpha one\nbeta two\rgamma three"}) {
+        SCOPED_TRACE(::testing::PrintToString(loaded));
+        TextCardSession s;
+        ASSERT_TRUE(s.Start(loaded));
+        const TextCard& c = s.card;
+        ASSERT_TRUE(FocusMemo(c));
+        const std::wstring path = s.sorvin.SettingsPath();
+        const auto clickSelects = [&](int at, Selection line) {
+            const auto point = MemoCharPoint(c.memo, at);
+            if (!point) {
+                return false;
+            }
+            MouseDoubleClick(point->x + 1, point->y + 3);
+            return WaitUntil([&] { return SelectionOf(c.memo) == line; });
+        };
+        // The memo's own indices: alpha one 0-9, beta two 10-18, gamma three 19-30.
+        EXPECT_TRUE(clickSelects(12, Selection{10, 18})) << "as loaded";
+
+        KeyPress('F', true);
+        TypeText(L"a");
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(c.list) && !IsWindowVisible(c.memo); }));
+        KeyPress(VK_ESCAPE);
+        ASSERT_TRUE(WaitUntil([&] { return FocusOf(c.card) == c.memo && IsWindowVisible(c.memo); }));
+        EXPECT_TRUE(clickSelects(21, Selection{19, 30})) << "after the filter";
+
+        // A new first line moves the others by four.
+        KeyPress(VK_HOME, true);
+        TypeText(L"new");
+        KeyPress(VK_RETURN);
+        ASSERT_TRUE(WaitUntil([&] { return MemoText(c.memo) == L"new\ralpha one\rbeta two\rgamma three"; }));
+        EXPECT_TRUE(clickSelects(16, Selection{14, 22})) << "right after the edit";
+
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                return SavedText(path) ==
+                       std::optional<std::wstring>(L"new\r\nalpha one\r\nbeta two\r\ngamma three");
+            },
+            5s));
+        EXPECT_TRUE(clickSelects(6, Selection{4, 13})) << "once the record has the edit";
+    }
+}

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -78,4 +80,65 @@ TEST(ReadsBackUnchanged, OnlyCrLfBreaksAndPlainCharacters) {
                                      L"a\u2028b"s, L"a\u2029b"s, L"\uFFFC"s}) {
         EXPECT_FALSE(ReadsBackUnchanged(text)) << ::testing::PrintToString(text);
     }
+}
+
+// The line around every index of a text in the control's form, found in its CR LF form, is the line
+// LineSpanAt finds in the text itself. The texts put breaks on every place of the eight-unit blocks
+// the scan reads, and a pair across two blocks.
+TEST(LineSpanAtInCrLf, FindsTheLineLineSpanAtFindsInTheControlsForm) {
+    std::vector<std::wstring> texts = {L"",
+                                       L"a",
+                                       L"\r",
+                                       L"\r\r",
+                                       L"first\rsecond\r\rlast\r",
+                                       L"a\nb\rc",
+                                       L"日本\r語 \n x",
+                                       std::wstring(40, L'w')};
+    for (size_t gap = 1; gap <= 9; ++gap) {
+        std::wstring text;
+        for (int i = 0; i < 12; ++i) {
+            text += std::wstring(gap, static_cast<wchar_t>(L'a' + i)) + L"\r";
+        }
+        texts.push_back(text);
+        texts.push_back(std::wstring(gap, L'x') + L"\r\r" + std::wstring(30, L'y') + L"\n" +
+                        std::wstring(7, L'z'));
+    }
+    int checked = 0;
+    for (const std::wstring& text : texts) {
+        const std::wstring crlf = CrLf(text);
+        const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
+        for (std::ptrdiff_t index = -2; index <= size + 2; ++index) {
+            const TextSpan expected = LineSpanAt(text, index);
+            const std::optional<TextSpan> span = LineSpanAtInCrLf(crlf, index);
+            ASSERT_TRUE(span.has_value()) << ::testing::PrintToString(text) << " at " << index;
+            EXPECT_EQ(span->start, expected.start) << ::testing::PrintToString(text) << " at " << index;
+            EXPECT_EQ(span->end, expected.end) << ::testing::PrintToString(text) << " at " << index;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000);
+}
+
+// A record that is no CR LF form before the line (it was loaded with other line ends) gives no line:
+// its places would not be the control's indices.
+TEST(LineSpanAtInCrLf, RefusesACrWithoutItsLfBeforeTheLine) {
+    struct Case {
+        std::wstring crlf;
+        std::ptrdiff_t index;
+    } cases[] = {
+        {L"a\rb", 2},
+        {L"a\rb", 9},
+        {L"ab\r", 3},
+        {L"abcdefg\rhijklmnopqrstuvwxyz", 20}, // the CR ends a block of eight
+        {L"abc\rdefghijklmnopqrstuvwxyz", 20}, // ... or stands inside one
+        {L"abcdefghijklmno\r", 16},            // ... the last block
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(LineSpanAtInCrLf(c.crlf, c.index).has_value()) << ::testing::PrintToString(c.crlf);
+    }
+    // Before such a CR, the text is what it says.
+    const std::optional<TextSpan> before = LineSpanAtInCrLf(L"ab\r\ncd\ref", 3);
+    ASSERT_TRUE(before.has_value());
+    EXPECT_EQ(before->start, 3u);
+    EXPECT_EQ(before->end, 5u);
 }
