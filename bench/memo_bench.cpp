@@ -1,7 +1,10 @@
 // The memo of a real text card with 100 KB, 1 MB and 10 MB of text, measured in this process:
 // a keystroke, a Backspace and an arrow key sent as the keyboard sends them, against a bare rich edit
 // holding the same text in the same run; the first filter key after an edit against one read plus one
-// fold of the same text; a double click on a line; and the memo read of a save cycle (timer 1).
+// fold of the same text, and beside it the window steps any such key takes (an edit's text set, a rich
+// edit hidden, a list shown); a double click on a line against the two messages any line selection
+// takes, with the memo as the record holds it, as the filter read it and right after an edit; and the
+// memo read of a save cycle (timer 1).
 // Prints min and median of every figure and the ratios against their baselines.
 // Usage: memo_bench [runs] [largest size in lines: 2000, 20000 or 200000]
 #include "BenchSupport.h"
@@ -20,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -149,10 +153,13 @@ Memo MakeCard(const std::wstring& memo) {
     return m;
 }
 
-// The same control without the card: configured as the memo is, in a plain window of the same size.
+// The same control without the card: configured as the memo is, in a plain window of the same size;
+// beside it a plain edit and a line list, hidden, for the window steps of a filter key.
 struct Bare {
     HWND frame = nullptr;
     HWND edit = nullptr;
+    HWND filter = nullptr;
+    HWND list = nullptr;
 };
 
 Bare MakeBare(const std::wstring& memo, HWND like) {
@@ -173,6 +180,10 @@ Bare MakeBare(const std::wstring& memo, HWND like) {
     SendMessageW(b.edit, WM_SETFONT, reinterpret_cast<WPARAM>(FontSetForDpi(96).memoFont), FALSE);
     FillInBlocks(b.edit, memo);
     SendMessageW(b.edit, EM_SETEVENTMASK, 0, ENM_CHANGE);
+    b.filter = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 0, r.right, 10,
+                               b.frame, nullptr, GetModuleHandleW(nullptr), nullptr);
+    b.list = CreateLineList(b.frame);
+    MoveWindow(b.list, 0, 0, r.right + 20, r.bottom + 20, FALSE);
     Pump();
     return b;
 }
@@ -232,7 +243,66 @@ bool MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const cha
     return ok;
 }
 
-bool MeasureReads(const Memo& m, int lineCount, int runs) {
+// A double click in the middle of the memo's line `line`, `runs` times, against EM_CHARFROMPOS and
+// EM_EXSETSEL alone; `before` and `after` run around each click, untimed. False when a click selected
+// other than the line under the point.
+bool MeasureDoubleClick(const Memo& m, int line, int runs, const char* what,
+                        const std::function<void()>& before, const std::function<void()>& after) {
+    HWND memo = m.text->memoEdit;
+    PlaceCaretAtLine(memo, line, false);
+    POINTL caretAt{};
+    CHARRANGE caret{};
+    SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    SendMessageW(memo, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caretAt), caret.cpMin);
+    const LPARAM point = MAKELPARAM(caretAt.x + 2, caretAt.y + 2);
+    std::vector<double> clickMs;
+    std::vector<double> clickFloorMs;
+    bool ok = true;
+    for (int i = 0; i < runs; ++i) {
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        before();
+        // The selection, without the paint of it that any selection costs.
+        double start = NowMs();
+        SendMessageW(memo, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
+        clickMs.push_back(NowMs() - start);
+        SendMessageW(memo, WM_LBUTTONUP, 0, point);
+        CHARRANGE selected{};
+        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+        if (i == 0) {
+            const std::wstring all = ReadAll(memo, false);
+            POINTL p{caretAt.x + 2, caretAt.y + 2};
+            const LRESULT c = SendMessageW(memo, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p));
+            const TextSpan span = LineSpanAt(all, c);
+            if (static_cast<size_t>(selected.cpMin) != span.start ||
+                static_cast<size_t>(selected.cpMax) != span.end) {
+                printf("  the double click %s selected %ld-%ld, the line is %zu-%zu\n", what, selected.cpMin,
+                       selected.cpMax, span.start, span.end);
+                ok = false;
+            }
+        }
+        UpdateWindow(memo);
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        // The floor of any line selection: the control's character under the point and the selection.
+        start = NowMs();
+        POINTL p{caretAt.x + 2, caretAt.y + 2};
+        (void)SendMessageW(memo, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p));
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selected));
+        clickFloorMs.push_back(NowMs() - start);
+        UpdateWindow(memo);
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        after();
+    }
+    const Figure click = FigureOf(clickMs);
+    const Figure clickFloor = FigureOf(clickFloorMs);
+    printf(
+        "  %-30s %7.2f / %7.2f ms   EM_CHARFROMPOS + EM_EXSETSEL alone %7.2f / %7.2f ms (%.2fx); goal under "
+        "5 ms%s\n",
+        what, click.min, click.median, clickFloor.min, clickFloor.median,
+        clickFloor.median > 0 ? click.median / clickFloor.median : 0, click.median < 5 ? "" : " (missed)");
+    return ok;
+}
+
+bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
     TextPanel& t = *m.text;
     HWND memo = t.memoEdit;
     bool ok = true;
@@ -240,9 +310,12 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
     // The first filter key after an edit, up to the flush that follows it, against one read and one fold.
     std::vector<double> filterMs;
     std::vector<double> floorMs;
+    std::vector<double> stepsMs;
     for (int i = 0; i < runs; ++i) {
         PlaceCaretAtLine(memo, lineCount / 2, false);
         PressKey(memo, m.card->window, 'X', L'x');
+        // The key comes from the filter box, which has the focus.
+        SetFocus(t.filterEdit);
         double start = NowMs();
         SetWindowTextW(t.filterEdit, L"p");
         t.FlushBeforeSave(); // what timer 1 does after the filter key
@@ -269,66 +342,59 @@ bool MeasureReads(const Memo& m, int lineCount, int runs) {
         }
         SetWindowTextW(t.filterEdit, L"");
         Pump();
+        SetFocus(memo);
         PressKey(memo, m.card->window, VK_BACK, L'\b');
         t.FlushBeforeSave();
         CancelScheduledSave();
+        // The window steps of any first filter key, on plain windows: what no reading can take away.
+        start = NowMs();
+        SetWindowTextW(b.filter, L"p");
+        ShowWindow(b.edit, SW_HIDE);
+        ShowWindow(b.list, SW_SHOW);
+        stepsMs.push_back(NowMs() - start);
+        SetWindowTextW(b.filter, L"");
+        ShowWindow(b.list, SW_HIDE);
+        ShowWindow(b.edit, SW_SHOW);
+        Pump();
     }
     const Figure filter = FigureOf(filterMs);
     const Figure floor = FigureOf(floorMs);
+    const Figure steps = FigureOf(stepsMs);
     const double filterRatio = floor.median > 0 ? filter.median / floor.median : 0;
     printf("  %-30s %7.1f / %7.1f ms   one read + one fold %7.1f / %7.1f ms   %5.2fx%s\n",
            "first filter key after an edit", filter.min, filter.median, floor.min, floor.median, filterRatio,
            filterRatio <= 1.2 ? "" : "  (goal missed)");
+    const double withSteps = floor.median + steps.median;
+    printf("  %-30s %7.1f / %7.1f ms   (edit text set, rich edit hidden, list shown); read + fold + steps "
+           "%.1f ms: %.2fx\n",
+           "  window steps on plain windows", steps.min, steps.median, withSteps,
+           withSteps > 0 ? filter.median / withSteps : 0);
 
-    // A double click in the middle of a line in the middle of the memo.
-    PlaceCaretAtLine(memo, lineCount / 2, false);
-    POINTL caretAt{};
-    CHARRANGE caret{};
-    SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-    SendMessageW(memo, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caretAt), caret.cpMin);
-    const LPARAM point = MAKELPARAM(caretAt.x + 2, caretAt.y + 2);
-    std::vector<double> clickMs;
-    std::vector<double> clickFloorMs;
-    for (int i = 0; i < runs; ++i) {
-        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-        // The selection, without the paint of it that any selection costs.
-        double start = NowMs();
-        SendMessageW(memo, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
-        clickMs.push_back(NowMs() - start);
-        SendMessageW(memo, WM_LBUTTONUP, 0, point);
-        CHARRANGE selected{};
-        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
-        UpdateWindow(memo);
-        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-        // The floor of any line selection: the control's character under the point and the selection.
-        start = NowMs();
-        POINTL p{caretAt.x + 2, caretAt.y + 2};
-        (void)SendMessageW(memo, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p));
-        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selected));
-        clickFloorMs.push_back(NowMs() - start);
-        UpdateWindow(memo);
-    }
-    {
-        const std::wstring all = ReadAll(memo, false);
-        POINTL p{caretAt.x + 2, caretAt.y + 2};
-        const LRESULT c = SendMessageW(memo, EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&p));
-        const TextSpan span = LineSpanAt(all, c);
-        CHARRANGE selected{};
-        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selected));
-        if (static_cast<size_t>(selected.cpMin) != span.start ||
-            static_cast<size_t>(selected.cpMax) != span.end) {
-            printf("  the double click selected %ld-%ld, the line is %zu-%zu\n", selected.cpMin,
-                   selected.cpMax, span.start, span.end);
-            ok = false;
-        }
-    }
-    const Figure click = FigureOf(clickMs);
-    const Figure clickFloor = FigureOf(clickFloorMs);
-    printf(
-        "  %-30s %7.2f / %7.2f ms   EM_CHARFROMPOS + EM_EXSETSEL alone %7.2f / %7.2f ms (%.2fx); goal under "
-        "5 ms%s\n",
-        "double click on a line", click.min, click.median, clickFloor.min, clickFloor.median,
-        clickFloor.median > 0 ? click.median / clickFloor.median : 0, click.median < 5 ? "" : " (missed)");
+    // A double click in the middle of a line in the middle of the memo: with the record current (after
+    // timer 1), with the filter's read current (a filter typed and cleared), and right after a keystroke
+    // elsewhere on the line, before timer 1 took it.
+    const auto nothing = [] {};
+    ok = MeasureDoubleClick(m, lineCount / 2, runs, "double click on a line", nothing, nothing) && ok;
+    SetWindowTextW(t.filterEdit, L"p");
+    SetWindowTextW(t.filterEdit, L"");
+    Pump();
+    ok = MeasureDoubleClick(m, lineCount / 2, runs, "  ... after a filter", nothing, nothing) && ok;
+    ok = MeasureDoubleClick(
+             m, lineCount / 2, runs, "  ... right after a keystroke",
+             [&] {
+                 PressKey(memo, m.card->window, 'X', L'x');
+                 KillTimer(m.card->window, kMemoTimerId);
+             },
+             [&] {
+                 CHARRANGE caret{};
+                 SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+                 caret.cpMin = caret.cpMax = caret.cpMin + 1;
+                 SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+                 PressKey(memo, m.card->window, VK_BACK, L'\b');
+                 t.FlushBeforeSave();
+                 CancelScheduledSave();
+             }) &&
+         ok;
 
     // Timer 1 after a keystroke in the middle: the memo read into the record, then the save.
     std::vector<double> flushMs;
@@ -396,7 +462,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         ok = MeasureKeys(m, b, lines / 2, false, "middle", runs) && ok;
         ok = MeasureKeys(m, b, lines - 1, true, "end", runs) && ok;
-        ok = MeasureReads(m, lines, runs) && ok;
+        ok = MeasureReads(m, b, lines, runs) && ok;
         DestroyWindow(b.frame);
         m.card->DetachWindow();
         m.card->DestroyCardWindow();

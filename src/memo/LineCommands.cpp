@@ -37,7 +37,14 @@ void TextPanel::RebuildLineList() {
     }
     memoLines.Filter(ToLowerInvariant(filter));
     SetLineListItems(lineList, memoLines.Matches());
-    ShowWindow(memoEdit, SW_HIDE);
+    if (memoFocused) {
+        ShowWindow(memoEdit, SW_HIDE); // which also hands the focus on
+    } else if (IsWindowVisible(memoEdit)) {
+        // The list covers all of the memo and the card is painted anew below, so the memo goes
+        // without the repaint of what it uncovers, which the system would otherwise work out first.
+        SetWindowPos(memoEdit, nullptr, 0, 0, 0, 0,
+                     SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    }
     ShowWindow(lineList, SW_SHOW);
     InvalidateRect(host->window, nullptr, FALSE);
 }
