@@ -246,21 +246,21 @@ bool MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const cha
 // A double click in the middle of the memo's line `line`, `runs` times, against EM_CHARFROMPOS and
 // EM_EXSETSEL alone; `before` and `after` run around each click, untimed. False when a click selected
 // other than the line under the point.
-bool MeasureDoubleClick(const Memo& m, int line, int runs, const char* what,
-                        const std::function<void()>& before, const std::function<void()>& after) {
+bool MeasureDoubleClick(const Memo& m, int line, int runs, const char* what, const std::function<void()>& before,
+                        const std::function<void()>& after) {
     HWND memo = m.text->memoEdit;
-    PlaceCaretAtLine(memo, line, false);
-    POINTL caretAt{};
-    CHARRANGE caret{};
-    SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-    SendMessageW(memo, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caretAt), caret.cpMin);
-    const LPARAM point = MAKELPARAM(caretAt.x + 2, caretAt.y + 2);
     std::vector<double> clickMs;
     std::vector<double> clickFloorMs;
     bool ok = true;
     for (int i = 0; i < runs; ++i) {
-        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        PlaceCaretAtLine(memo, line, false);
         before();
+        PlaceCaretAtLine(memo, line, false);
+        POINTL caretAt{};
+        CHARRANGE caret{};
+        SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        SendMessageW(memo, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&caretAt), caret.cpMin);
+        const LPARAM point = MAKELPARAM(caretAt.x + 2, caretAt.y + 2);
         // The selection, without the paint of it that any selection costs.
         double start = NowMs();
         SendMessageW(memo, WM_LBUTTONDBLCLK, MK_LBUTTON, point);
@@ -294,11 +294,10 @@ bool MeasureDoubleClick(const Memo& m, int line, int runs, const char* what,
     }
     const Figure click = FigureOf(clickMs);
     const Figure clickFloor = FigureOf(clickFloorMs);
-    printf(
-        "  %-30s %7.2f / %7.2f ms   EM_CHARFROMPOS + EM_EXSETSEL alone %7.2f / %7.2f ms (%.2fx); goal under "
-        "5 ms%s\n",
-        what, click.min, click.median, clickFloor.min, clickFloor.median,
-        clickFloor.median > 0 ? click.median / clickFloor.median : 0, click.median < 5 ? "" : " (missed)");
+    printf("  %-30s %7.2f / %7.2f ms   EM_CHARFROMPOS + EM_EXSETSEL alone %7.2f / %7.2f ms (%.2fx); goal under "
+           "5 ms%s\n",
+           what, click.min, click.median, clickFloor.min, clickFloor.median,
+           clickFloor.median > 0 ? click.median / clickFloor.median : 0, click.median < 5 ? "" : " (missed)");
     return ok;
 }
 
@@ -371,28 +370,48 @@ bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
            withSteps > 0 ? filter.median / withSteps : 0);
 
     // A double click in the middle of a line in the middle of the memo: with the record current (after
-    // timer 1), with the filter's read current (a filter typed and cleared), and right after a keystroke
-    // elsewhere on the line, before timer 1 took it.
+    // timer 1) and clicked before; the first click after timer 1 took an edit at the memo's start; with
+    // the filter's read current (a filter typed and cleared); and right after a keystroke on the line,
+    // before timer 1 took it.
     const auto nothing = [] {};
+    const auto typeAt = [&](LONG at, WORD key, wchar_t character) {
+        CHARRANGE caret{at, at};
+        SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+        PressKey(memo, m.card->window, key, character);
+    };
+    const auto flushNow = [&] {
+        t.FlushBeforeSave();
+        CancelScheduledSave();
+    };
     ok = MeasureDoubleClick(m, lineCount / 2, runs, "double click on a line", nothing, nothing) && ok;
+    ok = MeasureDoubleClick(
+             m, lineCount / 2, runs, "  ... first after timer 1",
+             [&] {
+                 typeAt(0, 'X', L'x');
+                 flushNow();
+             },
+             [&] {
+                 typeAt(1, VK_BACK, L'\b');
+                 flushNow();
+             }) &&
+         ok;
     SetWindowTextW(t.filterEdit, L"p");
     SetWindowTextW(t.filterEdit, L"");
     Pump();
     ok = MeasureDoubleClick(m, lineCount / 2, runs, "  ... after a filter", nothing, nothing) && ok;
+    LONG typed = 0;
     ok = MeasureDoubleClick(
              m, lineCount / 2, runs, "  ... right after a keystroke",
              [&] {
-                 PressKey(memo, m.card->window, 'X', L'x');
+                 CHARRANGE caret{};
+                 SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+                 typed = caret.cpMin;
+                 typeAt(typed, 'X', L'x');
                  KillTimer(m.card->window, kMemoTimerId);
              },
              [&] {
-                 CHARRANGE caret{};
-                 SendMessageW(memo, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-                 caret.cpMin = caret.cpMax = caret.cpMin + 1;
-                 SendMessageW(memo, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&caret));
-                 PressKey(memo, m.card->window, VK_BACK, L'\b');
-                 t.FlushBeforeSave();
-                 CancelScheduledSave();
+                 typeAt(typed + 1, VK_BACK, L'\b');
+                 flushNow();
              }) &&
          ok;
 

@@ -31,6 +31,7 @@ void TextPanel::RebuildLineList() {
             CrLfFromCr(memoLines.Text(), crlfScratch);
             if (static_cast<LRESULT>(crlfScratch.size()) == MemoTextLength(true)) {
                 host->record->textContent.swap(crlfScratch);
+                recordIndex.Clear();
                 RecordMatchesMemo();
             }
         }

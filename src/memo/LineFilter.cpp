@@ -252,11 +252,29 @@ std::optional<TextSpan> LineSpanAtByPieces(size_t length, std::ptrdiff_t index, 
     const auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
     const size_t i =
         static_cast<size_t>(std::clamp<std::ptrdiff_t>(index, 0, static_cast<std::ptrdiff_t>(length)));
-    // Pieces double from a typical line's length, so a line of any length costs few reads.
+    // One piece around the index holds a typical line; pieces that double from there go on to the side
+    // where it did not reach a break, so a line of any length costs few reads.
     constexpr size_t kFirstPiece = 256;
     std::wstring piece;
+    const size_t first = i > kFirstPiece ? i - kFirstPiece : 0;
+    const size_t last = std::min(length, i + kFirstPiece);
+    if (first == last) {
+        return TextSpan{i, i};
+    }
+    if (!read(first, last, piece) || piece.size() != last - first) {
+        return std::nullopt;
+    }
     size_t start = i;
-    for (size_t size = kFirstPiece; start > 0; size *= 2) {
+    while (start > first && !isBreak(piece[start - 1 - first])) {
+        --start;
+    }
+    size_t end = i;
+    while (end < last && !isBreak(piece[end - first])) {
+        ++end;
+    }
+    const bool startFound = start > first || first == 0;
+    const bool endFound = end < last || last == length;
+    for (size_t size = 2 * kFirstPiece; !startFound && start > 0; size *= 2) {
         const size_t from = start > size ? start - size : 0;
         if (!read(from, start, piece) || piece.size() != start - from) {
             return std::nullopt;
@@ -271,8 +289,7 @@ std::optional<TextSpan> LineSpanAtByPieces(size_t length, std::ptrdiff_t index, 
         }
         start = from;
     }
-    size_t end = i;
-    for (size_t size = kFirstPiece; end < length; size *= 2) {
+    for (size_t size = 2 * kFirstPiece; !endFound && end < length; size *= 2) {
         const size_t to = std::min(length, end + size);
         if (!read(end, to, piece) || piece.size() != to - end) {
             return std::nullopt;

@@ -109,6 +109,7 @@ bool TextPanel::SpliceChangesIntoRecord() {
         !SpliceCrLf(host->record->textContent, static_cast<size_t>(from), static_cast<size_t>(tail), piece)) {
         return false;
     }
+    recordIndex.KeepBefore(static_cast<size_t>(from));
     // The record's length against the control's own count: a mismatch means it is out of step.
     return MemoTextLength(true) == static_cast<LRESULT>(host->record->textContent.size());
 }

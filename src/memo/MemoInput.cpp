@@ -163,7 +163,7 @@ void TextPanel::SelectLineAtPoint(int x, int y) {
         if (host->record->textContent.empty()) {
             return;
         }
-        span = LineSpanAtInCrLf(host->record->textContent, static_cast<std::ptrdiff_t>(c));
+        span = recordIndex.LineSpanAt(host->record->textContent, static_cast<std::ptrdiff_t>(c));
     }
     if (!span) {
         span = LineSpanAroundFromMemo(static_cast<std::ptrdiff_t>(c));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <climits>
 
 #if (defined(__SSE2__) || defined(_M_X64)) && WCHAR_MAX == 0xFFFF
@@ -91,13 +92,32 @@ bool ReadsBackUnchanged(std::wstring_view text) {
 }
 
 std::optional<TextSpan> LineSpanAtInCrLf(std::wstring_view crlf, std::ptrdiff_t index) {
+    CrLfIndex fresh;
+    return fresh.LineSpanAt(crlf, index);
+}
+
+void CrLfIndex::KeepBefore(size_t index) {
+    // A place whose index lies before `index` lies at or before the first changed one.
+    while (!points_.empty() && points_.back().place - points_.back().crs >= index) {
+        points_.pop_back();
+    }
+}
+
+std::optional<TextSpan> CrLfIndex::LineSpanAt(std::wstring_view crlf, std::ptrdiff_t index) {
     // The control's index of place p in `crlf` is p less the CRs before it; it grows by one per place
     // but stands still on the LF of a pair. The place of `index` is the first one where it reaches it.
     const size_t target = static_cast<size_t>(std::max<std::ptrdiff_t>(index, 0));
     const wchar_t* const text = crlf.data();
     const size_t size = crlf.size();
-    size_t p = 0;
-    size_t crs = 0;
+    // The scan starts from the last known place before the index.
+    const auto known = std::partition_point(points_.begin(), points_.end(),
+                                            [&](const Point& point) { return point.place - point.crs < target; });
+    [[maybe_unused]] const bool extends = known == points_.end();
+    size_t p = known == points_.begin() ? 0 : std::prev(known)->place;
+    size_t crs = known == points_.begin() ? 0 : std::prev(known)->crs;
+    if (p > size) {
+        return std::nullopt; // known of a longer text
+    }
 #ifdef SORVIN_CRLF_SCAN_SSE2
     // Eight places at a time, while the block's end still lies before the index. Each CR must have its
     // LF right after it: in the same block one lane up, or in the first lane of the next one.
@@ -105,6 +125,7 @@ std::optional<TextSpan> LineSpanAtInCrLf(std::wstring_view crlf, std::ptrdiff_t 
     const __m128i cr = _mm_set1_epi16(static_cast<short>(L'\r'));
     const __m128i lf = _mm_set1_epi16(static_cast<short>(L'\n'));
     unsigned pending = 0; // the last block ended in a CR
+    size_t next = points_.empty() ? stride_ : points_.back().place + stride_;
     while (p + kLanes <= size) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + p));
         const unsigned crMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(block, cr)));
@@ -120,6 +141,11 @@ std::optional<TextSpan> LineSpanAtInCrLf(std::wstring_view crlf, std::ptrdiff_t 
         pending = crMask >> 14;
         crs += count;
         p += kLanes;
+        // Every place before a point is checked; none sits between a CR and its LF.
+        if (extends && p >= next && pending == 0) {
+            points_.push_back(Point{p, crs});
+            next = p + stride_;
+        }
     }
     if (pending != 0 && (p >= size || text[p] != L'\n')) {
         return std::nullopt;

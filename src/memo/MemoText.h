@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // `text` with every CR followed by an LF, as the rich edit gives it with GT_USECRLF, into `out`
 // (replaced; its buffer is reused where large enough).
@@ -27,3 +28,24 @@ bool ReadsBackUnchanged(std::wstring_view text);
 // line is scanned, and only for its CRs. Empty when `crlf` is no CR LF form up to the line: a CR there
 // without its LF.
 std::optional<TextSpan> LineSpanAtInCrLf(std::wstring_view crlf, std::ptrdiff_t index);
+
+// LineSpanAtInCrLf for one CR LF text asked again and again: the places it scanned are kept, every
+// `stride` places, with the count of CRs before them, and a later look-up starts from the last one
+// before its index. Clear when the text is another; KeepBefore when it changed from an index on.
+class CrLfIndex {
+  public:
+    CrLfIndex() = default;
+    explicit CrLfIndex(size_t stride) : stride_(stride) {}
+    void Clear() { points_.clear(); }
+    // The text changed from the control's index `index` on; what lies before stays known.
+    void KeepBefore(size_t index);
+    std::optional<TextSpan> LineSpanAt(std::wstring_view crlf, std::ptrdiff_t index);
+
+  private:
+    struct Point {
+        size_t place; // in the CR LF text, never between a CR and its LF
+        size_t crs;   // before it, each with its LF
+    };
+    size_t stride_ = 4096;
+    std::vector<Point> points_;
+};

@@ -145,6 +145,7 @@ void TextPanel::LoadContent() {
     if (memoEdit == nullptr) {
         return;
     }
+    recordIndex.Clear();
     suppressChange = true;
     SETTEXTEX set{ST_DEFAULT, kUnicodeCodePage};
     SendMessageW(memoEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
@@ -263,6 +264,7 @@ void TextPanel::FlushBeforeSave() {
     if (!recordCurrent) {
         if (!SpliceChangesIntoRecord()) {
             ReadMemoText(true, host->record->textContent);
+            recordIndex.Clear();
         }
         RecordMatchesMemo();
     }

@@ -7,6 +7,7 @@
 #include "draw/Drawing.h"
 #include "memo/MemoChanges.h"
 #include "memo/MemoLines.h"
+#include "memo/MemoText.h"
 
 #include <windows.h>
 
@@ -37,6 +38,9 @@ struct TextPanel {
     LONG trackedLength = 0;
     bool inCaretEdit = false;
     unsigned memoChanges = 0;
+    // Where the control's indices stand in the record's text, as far as double clicks have needed it;
+    // cleared wherever the record's text is replaced, and cut back to the changed index by a splice.
+    CrLfIndex recordIndex;
     // A buffer for the CR LF form of the filter's read, which trades places with the record's text.
     std::wstring crlfScratch;
     bool suppressChange = false;

@@ -257,6 +257,20 @@ TEST(LineSpanAtByPieces, FindsTheLineThatLineSpanAtFinds) {
         }
         EXPECT_LE(reads, 7u * 8u); // a few doubling pieces per side, not a character at a time
     }
+    // A line shorter than the first piece, in a long text, costs one read: each read may walk the
+    // control's text from its start.
+    const std::wstring lines = longLine + L"\rshort line\r" + longLine;
+    size_t reads = 0;
+    const TextPieceReader count = [&](size_t from, size_t to, std::wstring& piece) {
+        ++reads;
+        piece = lines.substr(from, to - from);
+        return true;
+    };
+    const std::optional<TextSpan> shortLine = LineSpanAtByPieces(lines.size(), longLine.size() + 4, count);
+    ASSERT_TRUE(shortLine.has_value());
+    EXPECT_EQ(shortLine->start, longLine.size() + 1);
+    EXPECT_EQ(shortLine->end, longLine.size() + 11);
+    EXPECT_EQ(reads, 1u);
     // A piece that cannot be read, or comes back short, is no answer.
     const TextPieceReader fails = [](size_t, size_t, std::wstring&) { return false; };
     EXPECT_FALSE(LineSpanAtByPieces(10, 5, fails).has_value());

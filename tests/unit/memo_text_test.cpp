@@ -142,3 +142,44 @@ TEST(LineSpanAtInCrLf, RefusesACrWithoutItsLfBeforeTheLine) {
     EXPECT_EQ(before->start, 3u);
     EXPECT_EQ(before->end, 5u);
 }
+
+// One index asked about one long text in any order, and about the text after an edit with what lay
+// before the edit kept, finds the lines LineSpanAt finds. Places between a CR and its LF fall on the
+// index's every stride, so the points it keeps skip them.
+TEST(CrLfIndex, KeepsFindingTheLinesOfItsTextAsItIsAskedAndEdited) {
+    std::wstring text;
+    for (int i = 0; text.size() < 900; ++i) {
+        text += std::wstring(static_cast<size_t>(i % 11), static_cast<wchar_t>(L'a' + i % 26)) +
+                (i % 5 == 0 ? L"\n" : L"\r");
+    }
+    const std::ptrdiff_t size = static_cast<std::ptrdiff_t>(text.size());
+    std::vector<std::ptrdiff_t> order;
+    for (std::ptrdiff_t k = 0; k <= size + 1; ++k) {
+        order.push_back((k * 389) % (size + 2)); // far ahead and back again
+    }
+    const auto expectSame = [&](CrLfIndex& index, const std::wstring& memo, const char* when) {
+        const std::wstring crlf = CrLf(memo);
+        for (const std::ptrdiff_t at : order) {
+            const TextSpan expected = LineSpanAt(memo, at);
+            const std::optional<TextSpan> span = index.LineSpanAt(crlf, at);
+            ASSERT_TRUE(span.has_value()) << when << " at " << at;
+            ASSERT_EQ(span->start, expected.start) << when << " at " << at;
+            ASSERT_EQ(span->end, expected.end) << when << " at " << at;
+        }
+    };
+    for (const size_t stride : {size_t{8}, size_t{16}, size_t{40}}) {
+        CrLfIndex index(stride);
+        expectSame(index, text, "as loaded");
+        expectSame(index, text, "asked again");
+        // Lines inserted in the middle move every later line; the index keeps only what lies before.
+        for (const size_t from : {text.size() / 2, size_t{3}, size_t{0}}) {
+            std::wstring edited = text.substr(0, from) + L"x\r\ry\r" + text.substr(from);
+            index.KeepBefore(from);
+            expectSame(index, edited, "edited");
+            index.KeepBefore(from);
+            expectSame(index, text, "edited back");
+        }
+        index.Clear();
+        expectSame(index, L"short\rtext", "cleared for another text");
+    }
+}
