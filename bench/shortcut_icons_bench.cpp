@@ -99,9 +99,11 @@ LoopFigures RunUntilSettled(CardWindow& card, double scrollEveryMs) {
 }
 
 // Frames of two cards at the same scroll offsets, one after the other, so that a busy machine
-// slows both alike: the first card's tiles have no bitmaps, the second's have.
+// slows both alike: the first card's tiles have no bitmaps, the second's have. After each frame of
+// the first card, the whole of it is painted again at the same offset: what a scroll step cost
+// when it repainted the title bar too.
 void PairedFrames(CardWindow& generic, CardWindow& bitmaps, std::vector<double>& genericFrames,
-                  std::vector<double>& bitmapFrames) {
+                  std::vector<double>& bitmapFrames, std::vector<double>& wholeCardFrames) {
     ShortcutPanel& a = std::get<ShortcutPanel>(generic.panel);
     ShortcutPanel& b = std::get<ShortcutPanel>(bitmaps.panel);
     const int step = MulDiv(40, static_cast<int>(generic.dpi), 96);
@@ -117,6 +119,13 @@ void PairedFrames(CardWindow& generic, CardWindow& bitmaps, std::vector<double>&
             UpdateWindow(card.window);
             GdiFlush();
             (which == 0 ? genericFrames : bitmapFrames).push_back(NowMs() - start);
+            if (which == 0) {
+                const double again = NowMs();
+                InvalidateRect(card.window, nullptr, FALSE);
+                UpdateWindow(card.window);
+                GdiFlush();
+                wholeCardFrames.push_back(NowMs() - again);
+            }
         }
     }
 }
@@ -239,9 +248,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::vector<double> genericFrames;
     std::vector<double> bitmapFrames;
-    PairedFrames(card, bitmapCard, genericFrames, bitmapFrames);
+    std::vector<double> wholeCardFrames;
+    PairedFrames(card, bitmapCard, genericFrames, bitmapFrames, wholeCardFrames);
     const Stats generic = StatsOf(genericFrames);
     const Stats bitmaps = StatsOf(bitmapFrames);
+    const Stats wholeCard = StatsOf(wholeCardFrames);
     const Stats uncached = StatsOf(UncachedGenericIcons(card));
 
     printf("Shortcut card with %d pins, %d columns, DPI %u; the factory gave %d of %d icons\n", kPins,
@@ -269,6 +280,9 @@ int wmain(int argc, wchar_t** argv) {
            bitmaps.p95 > 0 ? generic.p95 / bitmaps.p95 : 0.0);
     printf("%-52s p95 %6.2f ms  median %6.2f  max %6.2f\n", "frame while scrolling, icon bitmaps (baseline)",
            bitmaps.p95, bitmaps.median, bitmaps.max);
+    printf("%-52s p95 %6.2f ms  median %6.2f  max %6.2f  (scroll frame p95 x%.2f of it)\n",
+           "  the whole card repainted at each offset (baseline)", wholeCard.p95, wholeCard.median,
+           wholeCard.max, wholeCard.p95 > 0 ? generic.p95 / wholeCard.p95 : 0.0);
     printf("%-52s p95 %6.2f ms  median %6.2f  (what a frame used to add)\n",
            "  shell asked per visible tile, no cache", uncached.p95, uncached.median);
     printf("goal: the card's thread never held over 16 ms while loading -> %s\n",

@@ -24,6 +24,10 @@ RECT CardWindow::TitleTextRect() const {
 }
 
 LRESULT CardWindow::PaintCard() {
+    // The update region, not just its bounding box: after a scroll it is a strip and the thumb's
+    // edge, whose box would be the whole content area.
+    const RegionHandle update(CreateRectRgn(0, 0, 0, 0));
+    const bool haveRegion = update && GetUpdateRgn(window, update.get(), FALSE) > NULLREGION;
     PAINTSTRUCT ps{};
     HDC target = BeginPaint(window, &ps);
     RECT client{};
@@ -41,26 +45,36 @@ LRESULT CardWindow::PaintCard() {
         const SelectedObject selectedBitmap(dc, bitmap.get());
         const FontSet& fonts = FontSetForDpi(static_cast<int>(dpi));
         const int saved = SaveDC(dc);
-        // Only the update region is copied to the screen, so drawing elsewhere would be wasted.
+        // Only the update region is copied to the screen, so drawing elsewhere would be wasted; each
+        // piece outside it is skipped, the rest is cut to it.
+        if (haveRegion) {
+            SelectClipRgn(dc, update.get());
+        }
         IntersectClipRect(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
 
         FillRectOpaque(dc, client, baseColor);
         SetBkMode(dc, TRANSPARENT);
 
-        if (titleEdit == nullptr) {
+        RECT text = TitleTextRect();
+        if (titleEdit == nullptr && RectVisible(dc, &text)) {
             SelectObject(dc, fonts.titleFont);
             SetTextColor(dc, kTitleTextColor);
-            RECT text = TitleTextRect();
             DrawTextW(dc, record->windowTitle.c_str(), static_cast<int>(record->windowTitle.size()), &text,
                       DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
         }
 
-        DrawLogo(dc, LogoRect());
+        const RECT logo = LogoRect();
+        if (RectVisible(dc, &logo)) {
+            DrawLogo(dc, logo);
+        }
 
         SelectObject(dc, fonts.glyphFont);
         SetTextColor(dc, kGlyphColor);
         for (int i = 0; i < kTitleButtonCount; ++i) {
             RECT r = TitleButtonRectFor(client.right, dpi, i);
+            if (!RectVisible(dc, &r)) {
+                continue;
+            }
             if (i == hoverButton) {
                 FillRoundRect(dc, r, ScaleForDpi(4, dpi), BlendColor(baseColor, kWhite, 51));
             }

@@ -52,11 +52,18 @@ ScrollGeometry ShortcutPanel::ShortcutScrollGeometry() const {
 }
 
 void ShortcutPanel::SetScrollOffset(int value) {
-    const int clamped = tiles::ClampScrollOffset(LayoutOf(*this), value);
-    if (clamped != scrollOffset) {
-        scrollOffset = clamped;
-        InvalidateRect(host->window, nullptr, FALSE);
+    const tiles::TileLayout layout = LayoutOf(*this);
+    const int clamped = tiles::ClampScrollOffset(layout, value);
+    if (clamped == scrollOffset) {
+        return;
     }
+    scrollOffset = clamped;
+    // Only what lies below the title bar moves; the title, its logo and its buttons stay as they
+    // are on screen. (Shifting the pixels with ScrollWindowEx and drawing just the uncovered strip
+    // was tried: under Wine the shifted picture came out a row short, and stale after a paint
+    // made inside the same message.)
+    const RECT content{0, tiles::ListTop(layout.dpi), layout.clientWidth, layout.clientHeight};
+    InvalidateRect(host->window, &content, FALSE);
 }
 
 void ShortcutPanel::EnsureTileVisible(int index) {

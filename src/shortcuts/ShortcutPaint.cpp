@@ -90,8 +90,9 @@ void ShortcutPanel::PaintShortcutList(HDC hdc) {
         return;
     }
 
-    const RegionHandle clip(CreateRectRgn(client.left, top, client.right, client.bottom));
-    SelectClipRgn(hdc, clip.get());
+    // Within the card's clip (the part being repainted): tiles outside it are not drawn at all.
+    const int saved = SaveDC(hdc);
+    IntersectClipRect(hdc, client.left, top, client.right, client.bottom);
     {
         const SelectedObject font(hdc, fonts.labelFont);
         const int edge = Scale(48, dpi);
@@ -104,7 +105,7 @@ void ShortcutPanel::PaintShortcutList(HDC hdc) {
         TilePainter painter(hdc);
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             const RECT r = tiles::TileRect(layout, i);
-            if (r.bottom < top || r.top > client.bottom) {
+            if (r.bottom < top || r.top > client.bottom || !RectVisible(hdc, &r)) {
                 continue;
             }
             const ShortcutItem& item = items[static_cast<size_t>(i)];
@@ -131,7 +132,7 @@ void ShortcutPanel::PaintShortcutList(HDC hdc) {
             DrawLabel(hdc, item.displayName, r, y + edge + Scale(4, dpi), fonts.labelLineHeight, dpi);
         }
     }
-    SelectClipRgn(hdc, nullptr);
+    RestoreDC(hdc, saved);
 
     DrawScrollThumb(tiles::StripGeometry(CurrentTileLayout()), hdc, host->baseColor,
                     scrollbarHover || thumbDragging, static_cast<int>(dpi));
