@@ -45,7 +45,7 @@ BitmapHandle CountedLoad(const std::wstring& path, int size) {
 
 bool Settled(CardWindow& card) {
     MSG msg;
-    return !std::get<ShortcutPanel>(card.panel).iconWorker.Busy() &&
+    return !std::get<ShortcutPanel>(card.panel).IconsBusy() &&
            !PeekMessageW(&msg, card.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE);
 }
 

@@ -139,7 +139,7 @@ int wmain() {
     PostMessageW(card.window, WM_APP_REFRESH_ICONS, 0, 0);
     start = NowMs();
     MSG msg;
-    while (grid.iconWorker.Busy() ||
+    while (grid.IconsBusy() ||
            PeekMessageW(&msg, card.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE)) {
         while (PeekMessageW(&msg, card.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_REMOVE)) {
             DispatchMessageW(&msg);

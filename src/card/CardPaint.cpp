@@ -24,8 +24,7 @@ RECT CardWindow::TitleTextRect() const {
 }
 
 LRESULT CardWindow::PaintCard() {
-    // The update region, not just its bounding box: after a scroll it is a strip and the thumb's
-    // edge, whose box would be the whole content area.
+    // The update region, not just its bounding box: what changed may be two tiles far apart.
     const RegionHandle update(CreateRectRgn(0, 0, 0, 0));
     const bool haveRegion = update && GetUpdateRgn(window, update.get(), FALSE) > NULLREGION;
     PAINTSTRUCT ps{};
@@ -34,60 +33,81 @@ LRESULT CardWindow::PaintCard() {
     GetClientRect(window, &client);
     const int width = client.right > 1 ? client.right : 1;
     const int height = client.bottom > 1 ? client.bottom : 1;
-    const MemoryDc memory(CreateCompatibleDC(target));
-    const BitmapHandle bitmap(CreateCompatibleBitmap(target, width, height));
-    if (!memory || !bitmap) {
+    // A shortcut card keeps its picture: its scroll moves it (ShortcutGeometry.cpp). A text card's
+    // children paint themselves, so its own picture is small and made anew each time.
+    const bool keep = std::holds_alternative<ShortcutPanel>(panel);
+    bool fresh = true;
+    MemoryDc memory;
+    BitmapHandle bitmap;
+    HGDIOBJ previous = nullptr;
+    HDC dc = nullptr;
+    if (keep) {
+        dc = picture.Prepare(target, width, height, fresh);
+    } else {
+        memory.reset(CreateCompatibleDC(target));
+        bitmap.reset(CreateCompatibleBitmap(target, width, height));
+        if (memory && bitmap) {
+            previous = SelectObject(memory.get(), bitmap.get());
+            dc = memory.get();
+        }
+    }
+    if (dc == nullptr) {
         EndPaint(window, &ps);
         return 0;
     }
-    HDC dc = memory.get();
-    {
-        const SelectedObject selectedBitmap(dc, bitmap.get());
-        const FontSet& fonts = FontSetForDpi(static_cast<int>(dpi));
-        const int saved = SaveDC(dc);
-        // Only the update region is copied to the screen, so drawing elsewhere would be wasted; each
-        // piece outside it is skipped, the rest is cut to it.
+    // Only the update region is copied to the screen, so drawing elsewhere would be wasted: each
+    // piece outside it is skipped, the rest is cut to it. A picture just made is drawn whole.
+    const int saved = SaveDC(dc);
+    if (!fresh) {
         if (haveRegion) {
             SelectClipRgn(dc, update.get());
         }
         IntersectClipRect(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-
-        FillRectOpaque(dc, client, baseColor);
-        SetBkMode(dc, TRANSPARENT);
-
-        RECT text = TitleTextRect();
-        if (titleEdit == nullptr && RectVisible(dc, &text)) {
-            SelectObject(dc, fonts.titleFont);
-            SetTextColor(dc, kTitleTextColor);
-            DrawTextW(dc, record->windowTitle.c_str(), static_cast<int>(record->windowTitle.size()), &text,
-                      DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-        }
-
-        const RECT logo = LogoRect();
-        if (RectVisible(dc, &logo)) {
-            DrawLogo(dc, logo);
-        }
-
-        SelectObject(dc, fonts.glyphFont);
-        SetTextColor(dc, kGlyphColor);
-        for (int i = 0; i < kTitleButtonCount; ++i) {
-            RECT r = TitleButtonRectFor(client.right, dpi, i);
-            if (!RectVisible(dc, &r)) {
-                continue;
-            }
-            if (i == hoverButton) {
-                FillRoundRect(dc, r, ScaleForDpi(4, dpi), BlendColor(baseColor, kWhite, 51));
-            }
-            DrawTextW(dc, TitleButtonGlyph(i, record->chromePinned, record->excludeFromScreenCapture), -1, &r,
-                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-        }
-
-        Content([&](auto& p) { p.Paint(dc, ps.rcPaint); });
-
-        RestoreDC(dc, saved);
-        BitBlt(target, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-               ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    }
+    DrawCard(dc, fresh ? client : ps.rcPaint);
+    RestoreDC(dc, saved);
+    BitBlt(target, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
+           ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
+    if (previous != nullptr) {
+        SelectObject(memory.get(), previous);
     }
     EndPaint(window, &ps);
     return 0;
+}
+
+void CardWindow::DrawCard(HDC dc, const RECT& update) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const FontSet& fonts = FontSetForDpi(static_cast<int>(dpi));
+    FillRectOpaque(dc, client, baseColor);
+    SetBkMode(dc, TRANSPARENT);
+
+    RECT text = TitleTextRect();
+    if (titleEdit == nullptr && RectVisible(dc, &text)) {
+        SelectObject(dc, fonts.titleFont);
+        SetTextColor(dc, kTitleTextColor);
+        DrawTextW(dc, record->windowTitle.c_str(), static_cast<int>(record->windowTitle.size()), &text,
+                  DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+    }
+
+    const RECT logo = LogoRect();
+    if (RectVisible(dc, &logo)) {
+        DrawLogo(dc, logo);
+    }
+
+    SelectObject(dc, fonts.glyphFont);
+    SetTextColor(dc, kGlyphColor);
+    for (int i = 0; i < kTitleButtonCount; ++i) {
+        RECT r = TitleButtonRectFor(client.right, dpi, i);
+        if (!RectVisible(dc, &r)) {
+            continue;
+        }
+        if (i == hoverButton) {
+            FillRoundRect(dc, r, ScaleForDpi(4, dpi), BlendColor(baseColor, kWhite, 51));
+        }
+        DrawTextW(dc, TitleButtonGlyph(i, record->chromePinned, record->excludeFromScreenCapture), -1, &r,
+                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+
+    Content([&](auto& p) { p.Paint(dc, update); });
 }

@@ -220,6 +220,7 @@ LRESULT CardWindow::OnNcDestroy(WPARAM wParam, LPARAM lParam) {
     HWND former = window;
     SetWindowLongPtrW(former, GWLP_USERDATA, 0);
     window = nullptr;
+    picture.Drop();
     return DefWindowProcW(former, WM_NCDESTROY, wParam, lParam);
 }
 

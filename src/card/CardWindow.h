@@ -82,6 +82,8 @@ struct CardWindow : PanelHost {
     // Painting (CardPaint.cpp): the title bar, then the panel's content area, in one off-screen
     // bitmap. The title-bar geometry in client coordinates (TitleBar.h).
     LRESULT PaintCard();
+    // The whole card into `dc`, within its clip; `update` bounds what is wanted.
+    void DrawCard(HDC dc, const RECT& update);
     RECT TitleBarButtonRect(int index) const;
     RECT LogoRect() const;
     RECT TitleTextRect() const;

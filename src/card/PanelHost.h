@@ -20,6 +20,7 @@
 //    timer, drops, its posted requests); false leaves the message to the card.
 #include "draw/FontSet.h"
 #include "draw/Handles.h"
+#include "draw/KeptPicture.h"
 #include "settings/CardRecord.h"
 
 #include <windows.h>
@@ -39,6 +40,8 @@ struct PanelHost {
     COLORREF darkColor = 0;
     BrushHandle baseBrush;
     BrushHandle darkBrush;
+    // The card's last painted picture, when its panel keeps one (a shortcut card does).
+    KeptPicture picture;
 
     const FontSet& Fonts() const { return FontSetForDpi(static_cast<int>(dpi)); }
     // The record changed: settings.json is written on the shared save schedule.

@@ -57,16 +57,24 @@ std::wstring FallbackIconKey(std::wstring_view path) {
     return key;
 }
 
+IconHandle LoadGenericIcon(const std::wstring& path) {
+    SHFILEINFOW info{};
+    SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
+                   SHGFI_ICON | SHGFI_USEFILEATTRIBUTES);
+    return IconHandle(info.hIcon);
+}
+
 HICON FallbackIcons::For(const std::wstring& path) {
     std::wstring key = FallbackIconKey(path);
     const auto found = icons_.find(key);
     if (found != icons_.end()) {
         return found->second.get();
     }
-    SHFILEINFOW info{};
-    SHGetFileInfoW(path.c_str(), FILE_ATTRIBUTE_NORMAL, &info, sizeof(info),
-                   SHGFI_ICON | SHGFI_USEFILEATTRIBUTES);
-    return icons_.emplace(std::move(key), IconHandle(info.hIcon)).first->second.get();
+    return icons_.emplace(std::move(key), LoadGenericIcon(path)).first->second.get();
+}
+
+void FallbackIcons::Keep(const std::wstring& path, IconHandle icon) {
+    icons_.emplace(FallbackIconKey(path), std::move(icon));
 }
 
 void FallbackIcons::Draw(HDC dc, const std::wstring& path, int x, int y, int size, COLORREF fill) {

@@ -17,11 +17,19 @@
 // their own, the whole path after a "|", so they are asked once each and never share.
 std::wstring FallbackIconKey(std::wstring_view path);
 
+// The shell's generic icon for the path's type, asked without touching the file; empty when the
+// shell has none. Any thread may ask; the icon may be drawn and destroyed on another.
+IconHandle LoadGenericIcon(const std::wstring& path);
+
 class FallbackIcons {
   public:
     // The generic icon for the path, asked from the shell on the first use of its key; null when
     // the shell has none (remembered too).
     HICON For(const std::wstring& path);
+    // The icon of the path's type is known (asked here or handed in by Keep), so Draw asks nothing.
+    bool Knows(const std::wstring& path) const { return icons_.count(FallbackIconKey(path)) != 0; }
+    // Takes the icon fetched elsewhere for the path's type; an icon already known stays.
+    void Keep(const std::wstring& path, IconHandle icon);
     // Draws it at size x size over a square of the solid colour `fill`, pixel for pixel as
     // DrawFallbackIcon does there: the icon is drawn once onto that colour in a bitmap of the
     // target's format, which later paints copy.

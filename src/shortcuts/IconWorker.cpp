@@ -14,6 +14,7 @@ struct IconWorker::Shared {
     std::mutex lock;
     HWND window = nullptr;
     IconLoader load = nullptr;
+    GenericIconLoader loadGeneric = nullptr; // set instead of `load` on a worker of generic icons
     int size = 0;
     std::deque<IconRequest> pending;
     std::vector<LoadedIcon> done;
@@ -32,12 +33,20 @@ DWORD WINAPI FetchIcons(LPVOID parameter) {
     IconWorker::Shared& shared = **holder;
     // The shell's image factory wants an apartment; this thread has its own.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-    // Icons can wait; the card's own thread, painting and answering the user, comes first.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    WPARAM note = kIconsLoaded;
+    {
+        const std::lock_guard<std::mutex> guard(shared.lock);
+        note = shared.loadGeneric != nullptr ? kGenericIconsLoaded : kIconsLoaded;
+    }
+    if (note == kIconsLoaded) {
+        // Icons can wait; the card's own thread, painting and answering the user, comes first.
+        SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+    }
     for (;;) {
         IconRequest next;
         int size = 0;
         IconLoader load = nullptr;
+        GenericIconLoader loadGeneric = nullptr;
         {
             const std::lock_guard<std::mutex> guard(shared.lock);
             if (shared.cancelled || shared.pending.empty()) {
@@ -48,21 +57,29 @@ DWORD WINAPI FetchIcons(LPVOID parameter) {
             shared.pending.pop_front();
             size = shared.size;
             load = shared.load;
+            loadGeneric = shared.loadGeneric;
             shared.fetching = true;
             shared.fetchingPath = next.path;
             shared.fetchingSize = size;
         }
-        BitmapHandle icon = load(next.path, size);
+        BitmapHandle icon;
+        IconHandle generic;
+        if (loadGeneric != nullptr) {
+            generic = loadGeneric(next.path);
+        } else {
+            icon = load(next.path, size);
+        }
         const std::lock_guard<std::mutex> guard(shared.lock);
         shared.fetching = false;
         if (shared.cancelled) {
             shared.running = false;
             break;
         }
-        shared.done.push_back(LoadedIcon{next.index, std::move(next.path), size, std::move(icon)});
+        shared.done.push_back(
+            LoadedIcon{next.index, std::move(next.path), size, std::move(icon), std::move(generic)});
         if (!shared.posted) {
             // Under the lock, so that after Cancel no message can reach the card's window.
-            shared.posted = PostMessageW(shared.window, WM_APP_REFRESH_ICONS, kIconsLoaded, 0) != 0;
+            shared.posted = PostMessageW(shared.window, WM_APP_REFRESH_ICONS, note, 0) != 0;
         }
     }
     if (SUCCEEDED(com)) {
@@ -73,12 +90,22 @@ DWORD WINAPI FetchIcons(LPVOID parameter) {
 } // namespace
 
 bool IconWorker::Request(HWND window, std::vector<IconRequest> order, int size, IconLoader load) {
+    return Start(window, std::move(order), size, load, nullptr);
+}
+
+bool IconWorker::RequestGeneric(HWND window, std::vector<IconRequest> order, GenericIconLoader load) {
+    return Start(window, std::move(order), 0, nullptr, load);
+}
+
+bool IconWorker::Start(HWND window, std::vector<IconRequest> order, int size, IconLoader load,
+                       GenericIconLoader loadGeneric) {
     if (!shared_) {
         shared_ = std::make_shared<Shared>();
     }
     const std::lock_guard<std::mutex> guard(shared_->lock);
     shared_->window = window;
     shared_->load = load;
+    shared_->loadGeneric = loadGeneric;
     shared_->size = size;
     // What the shell is working on now, and what it finished since the card last took its icons,
     // come to the card by themselves: asking again would ask twice.

@@ -18,8 +18,14 @@
 // worker thread.
 using IconLoader = BitmapHandle (*)(const std::wstring& path, int size);
 
-// wParam of WM_APP_REFRESH_ICONS when the worker posts it: finished icons wait to be taken.
+// The generic icon of a path's type (LoadGenericIcon; a test may pass its own). Runs on the
+// worker thread.
+using GenericIconLoader = IconHandle (*)(const std::wstring& path);
+
+// wParam of WM_APP_REFRESH_ICONS when a worker posts it: finished icons wait to be taken, from
+// the worker of the tiles' own icons or from the one of the generic icons.
 constexpr WPARAM kIconsLoaded = 1;
+constexpr WPARAM kGenericIconsLoaded = 2;
 
 struct IconRequest {
     size_t index = 0; // the tile it was asked for, a hint: tiles may have been rebuilt since
@@ -30,7 +36,8 @@ struct LoadedIcon {
     size_t index = 0;
     std::wstring path;
     int size = 0;
-    BitmapHandle icon; // empty when the shell gave none
+    BitmapHandle icon;  // empty when the shell gave none
+    IconHandle generic; // from a worker of generic icons: empty when the type has none
 };
 
 class IconWorker {
@@ -51,6 +58,9 @@ class IconWorker {
     // Replaces whatever waits to be fetched with these, fetched in this order at size x size, and
     // starts a thread when none runs. False when no thread could be started.
     bool Request(HWND window, std::vector<IconRequest> order, int size, IconLoader load);
+    // The same for generic icons, one request per type: the results come with kGenericIconsLoaded.
+    // These are quick and needed before a tile can be drawn, so the thread is not lowered.
+    bool RequestGeneric(HWND window, std::vector<IconRequest> order, GenericIconLoader load);
     // The icons finished since the last call, in the order they were finished.
     std::vector<LoadedIcon> Take();
     // Tiles wait to be fetched, one is being fetched, or finished icons wait to be taken.
@@ -62,5 +72,7 @@ class IconWorker {
     struct Shared;
 
   private:
+    bool Start(HWND window, std::vector<IconRequest> order, int size, IconLoader load,
+               GenericIconLoader loadGeneric);
     std::shared_ptr<Shared> shared_;
 };

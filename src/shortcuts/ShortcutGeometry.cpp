@@ -1,10 +1,13 @@
 // The panel's view of the tile geometry: the card's client size, DPI, label font and the scroll
 // state fed to the pure rules, and the scroll position changes that repaint the card.
+#include "draw/Drawing.h"
 #include "draw/FontSet.h"
 #include "shortcuts/ShortcutLayout.h"
 #include "shortcuts/ShortcutPanel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 tiles::TileLayout LayoutOf(const ShortcutPanel& card) {
@@ -57,13 +60,60 @@ void ShortcutPanel::SetScrollOffset(int value) {
     if (clamped == scrollOffset) {
         return;
     }
-    scrollOffset = clamped;
-    // Only what lies below the title bar moves; the title, its logo and its buttons stay as they
-    // are on screen. (Shifting the pixels with ScrollWindowEx and drawing just the uncovered strip
-    // was tried: under Wine the shifted picture came out a row short, and stale after a paint
-    // made inside the same message.)
+    if (host->window == nullptr) {
+        scrollOffset = clamped;
+        return;
+    }
     const RECT content{0, tiles::ListTop(layout.dpi), layout.clientWidth, layout.clientHeight};
-    InvalidateRect(host->window, &content, FALSE);
+    const int moved = scrollOffset - clamped;
+    const bool shift = host->picture.Holds(layout.clientWidth, layout.clientHeight) &&
+                       std::abs(moved) < content.bottom - content.top && IsWindowVisible(host->window);
+    if (shift) {
+        // The kept picture must match the model before it is moved: what waits to be painted (a
+        // hover that changed, an icon that came) is painted first, at the old offset.
+        RECT waiting{};
+        if (GetUpdateRect(host->window, &waiting, FALSE)) {
+            UpdateWindow(host->window);
+        }
+    }
+    scrollOffset = clamped;
+    if (!shift || !host->picture.Holds(layout.clientWidth, layout.clientHeight)) {
+        // Only what lies below the title bar moves; the title, logo and buttons stay as they are.
+        InvalidateRect(host->window, &content, FALSE);
+        return;
+    }
+    ShiftKeptPicture(layout, content, moved);
+}
+
+void ShortcutPanel::ShiftKeptPicture(const tiles::TileLayout& layout, const RECT& content, int moved) {
+    // Below the title bar everything is drawn from the model at places that move with the offset,
+    // except the floating thumb. So the picture is moved, only the strip that comes into view and
+    // the thumb's track are drawn, and the content area is copied to the screen at once: the same
+    // picture a full repaint gives, for a fraction of the drawing.
+    HDC dc = host->picture.dc();
+    if (!host->picture.Move(content, moved)) {
+        InvalidateRect(host->window, &content, FALSE);
+        return;
+    }
+    const RECT band = moved < 0 ? RECT{content.left, content.bottom + moved, content.right, content.bottom}
+                                : RECT{content.left, content.top, content.right, content.top + moved};
+    const RECT strip = tiles::StripGeometry(layout).track;
+    const RegionHandle redraw(CreateRectRgnIndirect(&band));
+    const RegionHandle track(CreateRectRgnIndirect(&strip));
+    if (!redraw || !track) {
+        InvalidateRect(host->window, &content, FALSE);
+        return;
+    }
+    CombineRgn(redraw.get(), redraw.get(), track.get(), RGN_OR);
+    const int saved = SaveDC(dc);
+    SelectClipRgn(dc, redraw.get());
+    FillRectOpaque(dc, content, host->baseColor);
+    SetBkMode(dc, TRANSPARENT);
+    PaintShortcutList(dc);
+    RestoreDC(dc, saved);
+    const WindowDc screen(host->window);
+    BitBlt(screen.get(), content.left, content.top, content.right - content.left,
+           content.bottom - content.top, dc, content.left, content.top, SRCCOPY);
 }
 
 void ShortcutPanel::EnsureTileVisible(int index) {

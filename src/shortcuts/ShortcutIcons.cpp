@@ -119,10 +119,49 @@ void ShortcutPanel::RefreshShortcutIcons() {
             item.iconSize = 0;
         }
     }
+    QueueGenericIcons();
     QueueMissingIcons();
     if (host->window != nullptr) {
         InvalidateRect(host->window, nullptr, FALSE);
     }
+}
+
+void ShortcutPanel::QueueGenericIcons() {
+    if (genericInline || host->window == nullptr) {
+        return;
+    }
+    std::vector<IconRequest> order;
+    std::unordered_set<std::wstring> keys;
+    for (const int i : tiles::IconLoadOrder(CurrentTileLayout())) {
+        const ShortcutItem& item = items[static_cast<size_t>(i)];
+        if (item.icon || fallbackIcons.Knows(item.path) || !keys.insert(FallbackIconKey(item.path)).second) {
+            continue;
+        }
+        order.push_back(IconRequest{static_cast<size_t>(i), item.path});
+    }
+    if (order.empty() && !genericWorker.Busy()) {
+        return;
+    }
+    askedTypes.insert(keys.begin(), keys.end());
+    if (!genericWorker.RequestGeneric(host->window, std::move(order), genericLoader)) {
+        genericInline = true;
+        InvalidateRect(host->window, nullptr, FALSE);
+    }
+}
+
+void ShortcutPanel::TakeGenericIcons() {
+    std::vector<LoadedIcon> loaded = genericWorker.Take();
+    if (loaded.empty() || host->window == nullptr) {
+        return;
+    }
+    for (LoadedIcon& result : loaded) {
+        fallbackIcons.Keep(result.path, std::move(result.generic));
+    }
+    // The tiles that waited for these are drawn now.
+    RECT client{};
+    GetClientRect(host->window, &client);
+    client.top = tiles::ListTop(static_cast<int>(host->dpi));
+    InvalidateRect(host->window, &client, FALSE);
 }
 
 void ShortcutPanel::QueueMissingIcons() {

@@ -103,12 +103,20 @@ void ShortcutPanel::PaintShortcutList(HDC hdc) {
         const COLORREF missingLabel = BlendColor(host->baseColor, kLabelColor, 112);
         const tiles::TileLayout layout = CurrentTileLayout();
         TilePainter painter(hdc);
+        bool unasked = false;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             const RECT r = tiles::TileRect(layout, i);
-            if (r.bottom < top || r.top > client.bottom || !RectVisible(hdc, &r)) {
+            // The highlight's fill reaches one pixel past the right and bottom edges.
+            const RECT drawn{r.left, r.top, r.right + 1, r.bottom + 1};
+            if (r.bottom < top || r.top > client.bottom || !RectVisible(hdc, &drawn)) {
                 continue;
             }
             const ShortcutItem& item = items[static_cast<size_t>(i)];
+            if (!item.icon && !genericInline && !fallbackIcons.Knows(item.path)) {
+                // Drawn whole once its type's icon is here, as it would have been drawn at once.
+                unasked = unasked || askedTypes.count(FallbackIconKey(item.path)) == 0;
+                continue;
+            }
             COLORREF fill = host->baseColor;
             if (i == selectedIndex) {
                 fill = selectedFill;
@@ -130,6 +138,9 @@ void ShortcutPanel::PaintShortcutList(HDC hdc) {
             }
             SetTextColor(hdc, item.exists ? kLabelColor : missingLabel);
             DrawLabel(hdc, item.displayName, r, y + edge + Scale(4, dpi), fonts.labelLineHeight, dpi);
+        }
+        if (unasked) {
+            QueueGenericIcons();
         }
     }
     RestoreDC(hdc, saved);

@@ -95,7 +95,9 @@ bool ShortcutPanel::OwnMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& res
         result = 0;
         return true;
     case WM_APP_REFRESH_ICONS:
-        if (wParam == kIconsLoaded) {
+        if (wParam == kGenericIconsLoaded) {
+            TakeGenericIcons();
+        } else if (wParam == kIconsLoaded) {
             TakeLoadedIcons();
         } else {
             RefreshShortcutIcons();

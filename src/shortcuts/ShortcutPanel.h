@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 // Posted to the card when tiles need their icons (after a rebuild, a DPI change, an item found again).
@@ -34,7 +35,13 @@ struct ShortcutPanel {
     double dragStartOffset = 0;
     int wheelRemainder = 0;
     // The generic icons drawn for tiles without a bitmap, one per type, kept for the card's life.
+    // They too come from a worker, since the shell's first answer in a process alone takes longer
+    // than a frame; a tile that has neither a bitmap nor its type's icon yet waits to be drawn.
     FallbackIcons fallbackIcons;
+    IconWorker genericWorker;
+    GenericIconLoader genericLoader = LoadGenericIcon;
+    std::unordered_set<std::wstring> askedTypes; // handed to genericWorker, by FallbackIconKey
+    bool genericInline = false;                  // no worker could be started: paints ask themselves
     // Fetches the icons off the UI thread (ShortcutIcons.cpp hands it the tiles that lack one).
     IconWorker iconWorker;
     IconLoader iconLoader = LoadShellIcon; // what the worker calls for each icon
@@ -61,7 +68,10 @@ struct ShortcutPanel {
     void RememberFocus(HWND) {}
     void TakeFocus(PanelFocus reason);
     void FlushBeforeSave() {}
-    void Discard() { iconWorker.Cancel(); }
+    void Discard() {
+        iconWorker.Cancel();
+        genericWorker.Cancel();
+    }
     void WillShow();
     bool OwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
@@ -80,6 +90,9 @@ struct ShortcutPanel {
     int HitTestTile(int x, int y) const;
     void EnsureTileVisible(int index);
     void SetScrollOffset(int value);
+    // Moves the card's kept picture of the content area by `moved` pixels, draws what came into
+    // view and the thumb into it and puts it on screen.
+    void ShiftKeptPicture(const tiles::TileLayout& layout, const RECT& content, int moved);
     ScrollGeometry ShortcutScrollGeometry() const;
     void PressShortcutStrip(int y);
     void DragShortcutThumb(int y);
@@ -94,6 +107,12 @@ struct ShortcutPanel {
     // so a rebuild meanwhile loses none and mixes none up) and follows a scroll with the order.
     void TakeLoadedIcons();
     void QueueMissingIcons();
+    // Hands genericWorker the types of the tiles without a bitmap whose icon is not known yet,
+    // those in view first; kGenericIconsLoaded brings them to TakeGenericIcons, which repaints.
+    void QueueGenericIcons();
+    void TakeGenericIcons();
+    // Either worker still has something to fetch or to hand over.
+    bool IconsBusy() const { return iconWorker.Busy() || genericWorker.Busy(); }
     void ReloadShortcutIconsForDpi();
     void PaintShortcutList(HDC hdc);
     void HandleDroppedFiles(HDROP drop);

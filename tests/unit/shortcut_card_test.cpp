@@ -92,7 +92,7 @@ class ShortcutCard : public ::testing::Test {
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 DispatchMessageW(&msg);
             }
-            if (!Tiles().iconWorker.Busy() &&
+            if (!Tiles().IconsBusy() &&
                 !PeekMessageW(&msg, card_.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE)) {
                 return true;
             }
@@ -390,7 +390,7 @@ class ShortcutIconLoading : public ShortcutCard {
     void WaitForIdleShell() {
         // Nothing to observe but the thread's own end: a fresh call to the fake would show it.
         const ULONGLONG deadline = GetTickCount64() + 5000;
-        while (GetTickCount64() < deadline && Tiles().iconWorker.Busy()) {
+        while (GetTickCount64() < deadline && Tiles().IconsBusy()) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
         }
     }
@@ -560,4 +560,76 @@ TEST_F(ShortcutIconLoading, TilesInViewAreAskedForFirst) {
     for (const ShortcutItem& item : Tiles().items) {
         EXPECT_EQ(MadeFor(item.icon.get()), item.path);
     }
+}
+
+namespace {
+// A stand-in for the shell's generic icons: notes the thread and the path of every call and holds
+// each call until the test opens the gate; then it gives the real generic icon.
+struct FakeTypes {
+    std::mutex lock;
+    std::vector<std::pair<DWORD, std::wstring>> asked;
+    KernelHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    KernelHandle open{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+FakeTypes gTypes; // outlives any worker still in a call
+
+IconHandle HeldGenericIcon(const std::wstring& path) {
+    {
+        const std::lock_guard<std::mutex> guard(gTypes.lock);
+        gTypes.asked.emplace_back(GetCurrentThreadId(), path);
+    }
+    SetEvent(gTypes.entered.get());
+    WaitForSingleObject(gTypes.open.get(), 20000);
+    return LoadGenericIcon(path);
+}
+
+BitmapHandle NoFactoryIcon(const std::wstring&, int) {
+    return {};
+}
+
+COLORREF ShownPixel(HWND window, int x, int y) {
+    const WindowDc dc(window);
+    return GetPixel(dc.get(), x, y);
+}
+} // namespace
+
+TEST_F(ShortcutCard, GenericIconsComeFromAWorkerAndATileIsDrawnWithItsIconOnly) {
+    ResetEvent(gTypes.entered.get());
+    ResetEvent(gTypes.open.get());
+    gTypes.asked.clear();
+    const std::wstring file = folder_.File(L"a.txt");
+    Open({file});
+    Tiles().genericLoader = HeldGenericIcon;
+    Tiles().iconLoader = NoFactoryIcon;
+    ShowWindow(card_.window, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(RefreshPosted());
+    Tiles().RefreshShortcutIcons();
+    ASSERT_EQ(WaitForSingleObject(gTypes.entered.get(), 10000), WAIT_OBJECT_0);
+
+    // The card paints while the shell is still in its first call for the type.
+    UpdateWindow(card_.window);
+    const RECT tile = Tiles().TileRect(0);
+    ASSERT_EQ(Tiles().selectedIndex, 0);
+    const COLORREF selectedFill = BlendColor(card_.baseColor, RGB(255, 255, 255), 68);
+    EXPECT_EQ(ShownPixel(card_.window, tile.left + 8, tile.top + 70), card_.baseColor)
+        << "the tile was drawn before its icon";
+
+    SetEvent(gTypes.open.get());
+    ASSERT_TRUE(PumpUntilIconsSettle());
+    UpdateWindow(card_.window);
+    EXPECT_EQ(ShownPixel(card_.window, tile.left + 8, tile.top + 70), selectedFill);
+    const int edge = MulDiv(48, static_cast<int>(card_.dpi), 96);
+    const int x = (tile.left + tile.right - edge) / 2;
+    const int y = tile.top + MulDiv(4, static_cast<int>(card_.dpi), 96);
+    int differing = 0;
+    for (int dy = 0; dy < edge; dy += 4) {
+        for (int dx = 0; dx < edge; dx += 4) {
+            differing += ShownPixel(card_.window, x + dx, y + dy) != selectedFill ? 1 : 0;
+        }
+    }
+    EXPECT_GT(differing, 0) << "no icon in the tile";
+    const std::lock_guard<std::mutex> guard(gTypes.lock);
+    ASSERT_EQ(gTypes.asked.size(), 1u);
+    EXPECT_EQ(gTypes.asked[0].second, file);
+    EXPECT_NE(gTypes.asked[0].first, GetCurrentThreadId()) << "the shell was asked on the card's thread";
 }

@@ -102,7 +102,7 @@ class ShortcutScrollPaint : public ::testing::TestWithParam<Look> {
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 DispatchMessageW(&msg);
             }
-            if (!Tiles().iconWorker.Busy() &&
+            if (!Tiles().IconsBusy() &&
                 !PeekMessageW(&msg, card_.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE)) {
                 UpdateWindow(card_.window);
                 return true;
@@ -187,11 +187,13 @@ TEST_P(ShortcutScrollPaint, ScrollFramesShowWhatAFullRepaintShows) {
 
     // A part waiting to be painted when the list moves (a hover that changed, an icon that came)
     // must be painted where its tile has moved to.
+    // (A highlight's fill reaches a pixel past its tile.)
     Tiles().hoverIndex = 16;
-    const RECT hovered = Tiles().TileRect(16);
-    InvalidateRect(card_.window, &hovered, FALSE);
-    const RECT unhovered = Tiles().TileRect(12);
-    InvalidateRect(card_.window, &unhovered, FALSE);
+    for (const int tile : {16, 12}) {
+        RECT r = Tiles().TileRect(tile);
+        InflateRect(&r, 1, 1);
+        InvalidateRect(card_.window, &r, FALSE);
+    }
     Wheel(-WHEEL_DELTA);
     Wheel(-WHEEL_DELTA);
     ExpectFullRepaintLooksTheSame("two notches while tiles wait to be painted");
