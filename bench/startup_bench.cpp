@@ -10,7 +10,9 @@
 // is when the rectangle first showed that finished look and kept it. The product is not touched.
 //
 // Then a breakdown: start-up's own steps, in their order, timed inside fresh processes of this program
-// that call the program's real functions, with the DLLs each step makes the loader map.
+// that call the program's real functions, with the DLLs each step makes the loader map. It begins with
+// the time from CreateProcess to the first step (the loader and the set-up of the imported DLLs), and
+// the minimal window's own steps, timed the same way in the same rounds, are its baseline.
 #include "BenchSupport.h"
 #include "e2e.h"
 
@@ -329,11 +331,22 @@ std::set<std::wstring> LoadedModules() {
 }
 
 // Child mode: runs start-up's steps in their order on a settings file with one card and writes one line
-// a step ("name<TAB>ms<TAB>new modules") to the result file.
-int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath) {
+// a step ("name<TAB>ms<TAB>new modules") to the result file. The first line is the time from the
+// parent's CreateProcess (`launchedMs`, on the same performance counter) to this function: Wine's
+// process start, the loader and the set-up of every imported DLL, which a program pays before its own
+// first line runs (this program imports what sorvin.exe imports, and also psapi and, not delay-loaded,
+// the updater's libraries, so its figure is somewhat above sorvin.exe's).
+int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath, double launchedMs) {
+    const double entered = NowMs();
     SetEnvironmentVariableW(L"SORVIN_DATA_DIR", dataDir.c_str());
     std::string out;
     std::set<std::wstring> modules = LoadedModules();
+    {
+        char line[128];
+        snprintf(line, sizeof(line), "process start to entry\t%.3f\t(%zu DLLs mapped)\n",
+                 entered - launchedMs, modules.size());
+        out += line;
+    }
     const auto step = [&](const char* name, const std::function<void()>& work) {
         const double start = NowMs();
         work();
@@ -355,6 +368,29 @@ int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath) {
         snprintf(line, sizeof(line), "%s\t%.3f\t", name, ms);
         out += line + added + "\n";
     };
+    if (dataDir.empty()) {
+        // The baseline: what minimal_window.exe does, in the same steps.
+        HWND window = nullptr;
+        step("class, window (first of thread)", [&] {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+            wc.lpszClassName = L"SorvinMinimalWindow";
+            RegisterClassExW(&wc);
+            window = CreateWindowExW(0, wc.lpszClassName, L"minimal", WS_OVERLAPPEDWINDOW, kArea.left,
+                                     kArea.top, kArea.right - kArea.left, kArea.bottom - kArea.top, nullptr,
+                                     nullptr, wc.hInstance, nullptr);
+        });
+        step("show, bring to front", [&] { ShowWindow(window, SW_SHOW); });
+        step("first paint", [&] {
+            RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+            GdiFlush();
+        });
+        return WriteFileBytes(resultPath, out) && window != nullptr ? 0 : 1;
+    }
     CardWindow* card = nullptr;
     step("data folder, settings", [] {
         SetAppInstance(GetModuleHandleW(nullptr));
@@ -380,9 +416,14 @@ int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath) {
     });
     step("tray icon", [] { AddTrayIcon(); });
     step("card window", [&] { card = CreateCardWindow(Settings().records.front().get()); });
-    step("show and first paint", [&] {
+    step("show, bring to front", [&] {
         if (card != nullptr) {
             card->ShowNoActivate();
+            card->BringToFront();
+        }
+    });
+    step("first paint", [&] {
+        if (card != nullptr) {
             RedrawWindow(card->window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
             GdiFlush();
         }
@@ -397,12 +438,17 @@ struct StepTimes {
     std::map<std::string, std::string> modules;
 };
 
+// `kind` nullptr: the minimal window's steps.
 void CollectSteps(const char* kind, StepTimes& times) {
     TempDir temp;
-    WriteFileBytes(temp.File(L"settings.json"), OneCardSettings(kind));
+    if (kind != nullptr) {
+        WriteFileBytes(temp.File(L"settings.json"), OneCardSettings(kind));
+    }
     const std::wstring result = temp.File(L"steps.txt");
     Process child;
-    const std::wstring arguments = L"--steps \"" + temp.path() + L"\" \"" + result + L"\"";
+    const double launched = NowMs();
+    const std::wstring arguments = L"--steps \"" + (kind != nullptr ? temp.path() : std::wstring()) +
+                                   L"\" \"" + result + L"\" " + std::to_wstring(launched);
     if (!child.Start(ExeDirectory() + L"\\startup_bench.exe", arguments, {}) || !child.WaitForExit(60s)) {
         child.Kill();
         return;
@@ -434,22 +480,22 @@ void CollectSteps(const char* kind, StepTimes& times) {
 }
 
 void ReportSteps(const char* kind, const StepTimes& times) {
-    printf("\nstart-up steps inside a fresh process, %s card (min / median ms, DLLs the step maps)\n", kind);
+    printf("\nstart-up steps inside a fresh process, %s (min / median ms, DLLs the step maps)\n", kind);
     double minTotal = 0;
     double medianTotal = 0;
     for (const std::string& name : times.order) {
         const Summary s = Summarise(times.ms.at(name));
         minTotal += s.min;
         medianTotal += s.median;
-        printf("  %-24s %7.1f %7.1f  %s\n", name.c_str(), s.min, s.median, times.modules.at(name).c_str());
+        printf("  %-32s %7.1f %7.1f  %s\n", name.c_str(), s.min, s.median, times.modules.at(name).c_str());
     }
-    printf("  %-24s %7.1f %7.1f\n", "sum", minTotal, medianTotal);
+    printf("  %-32s %7.1f %7.1f\n", "sum", minTotal, medianTotal);
 }
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc == 4 && wcscmp(argv[1], L"--steps") == 0) {
-        return RunSteps(argv[2], argv[3]);
+    if (argc == 5 && wcscmp(argv[1], L"--steps") == 0) {
+        return RunSteps(argv[2], argv[3], _wtof(argv[4]));
     }
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
     setvbuf(stdout, nullptr, _IONBF, 0);
@@ -512,13 +558,27 @@ int wmain(int argc, wchar_t** argv) {
     }
     printf("\ngoal (each card kind <= %.1fx the minimal window): %s\n", kGoal, goalMet ? "met" : "MISSED");
 
+    StepTimes minimal;
     StepTimes text;
     StepTimes shortcut;
     for (int round = 0; round < rounds; ++round) {
-        CollectSteps("text", text);
-        CollectSteps("shortcut", shortcut);
+        // The order turns with the round, as above.
+        for (int i = 0; i < 3; ++i) {
+            switch ((i + round) % 3) {
+            case 0:
+                CollectSteps(nullptr, minimal);
+                break;
+            case 1:
+                CollectSteps("text", text);
+                break;
+            default:
+                CollectSteps("shortcut", shortcut);
+                break;
+            }
+        }
     }
-    ReportSteps("text", text);
-    ReportSteps("shortcut", shortcut);
+    ReportSteps("minimal window, same steps", minimal);
+    ReportSteps("text card", text);
+    ReportSteps("shortcut card", shortcut);
     return 0;
 }
