@@ -3,6 +3,7 @@
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "draw/Drawing.h"
+#include "icon_settle.h"
 #include "pin_folder.h"
 #include "settings/Settings.h"
 
@@ -84,22 +85,7 @@ class ShortcutCard : public ::testing::Test {
 
     ShortcutPanel& Tiles() { return std::get<ShortcutPanel>(card_.panel); }
 
-    // Runs the card's messages until the icon worker has nothing left and its icons are taken.
-    bool PumpUntilIconsSettle() {
-        const ULONGLONG deadline = GetTickCount64() + 20000;
-        while (GetTickCount64() < deadline) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                DispatchMessageW(&msg);
-            }
-            if (!Tiles().IconsBusy() &&
-                !PeekMessageW(&msg, card_.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE)) {
-                return true;
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-        }
-        return false;
-    }
+    bool PumpUntilIconsSettle() { return e2e::PumpUntilIconsSettle(card_.window, Tiles()); }
 
     Folder folder_;
     CardRecord record_;

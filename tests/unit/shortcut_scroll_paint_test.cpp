@@ -4,6 +4,7 @@
 #include "app/AppShell.h"
 #include "card/CardWindow.h"
 #include "draw/Drawing.h"
+#include "icon_settle.h"
 #include "pin_folder.h"
 #include "settings/Settings.h"
 
@@ -96,20 +97,11 @@ class ShortcutScrollPaint : public ::testing::TestWithParam<Look> {
 
     // Runs the card's messages until its icons have settled and nothing waits to be painted.
     bool Settle() {
-        const ULONGLONG deadline = GetTickCount64() + 20000;
-        while (GetTickCount64() < deadline) {
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                DispatchMessageW(&msg);
-            }
-            if (!Tiles().IconsBusy() &&
-                !PeekMessageW(&msg, card_.window, WM_APP_REFRESH_ICONS, WM_APP_REFRESH_ICONS, PM_NOREMOVE)) {
-                UpdateWindow(card_.window);
-                return true;
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        if (!e2e::PumpUntilIconsSettle(card_.window, Tiles())) {
+            return false;
         }
-        return false;
+        UpdateWindow(card_.window);
+        return true;
     }
 
     void Wheel(int delta) {
