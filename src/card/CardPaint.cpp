@@ -36,41 +36,27 @@ LRESULT CardWindow::PaintCard() {
     // A shortcut card keeps its picture: its scroll moves it (ShortcutGeometry.cpp). A text card's
     // children paint themselves, so its own picture is small and made anew each time.
     const bool keep = std::holds_alternative<ShortcutPanel>(panel);
+    KeptPicture once;
     bool fresh = true;
-    MemoryDc memory;
-    BitmapHandle bitmap;
-    HGDIOBJ previous = nullptr;
-    HDC dc = nullptr;
-    if (keep) {
-        dc = picture.Prepare(target, width, height, fresh);
-    } else {
-        memory.reset(CreateCompatibleDC(target));
-        bitmap.reset(CreateCompatibleBitmap(target, width, height));
-        if (memory && bitmap) {
-            previous = SelectObject(memory.get(), bitmap.get());
-            dc = memory.get();
-        }
-    }
+    HDC dc = (keep ? picture : once).Prepare(target, width, height, fresh);
     if (dc == nullptr) {
         EndPaint(window, &ps);
         return 0;
     }
     // Only the update region is copied to the screen, so drawing elsewhere would be wasted: each
-    // piece outside it is skipped, the rest is cut to it. A picture just made is drawn whole.
+    // piece outside it is skipped, the rest is cut to it. A kept picture just made is drawn whole.
+    const bool whole = keep && fresh;
     const int saved = SaveDC(dc);
-    if (!fresh) {
+    if (!whole) {
         if (haveRegion) {
             SelectClipRgn(dc, update.get());
         }
         IntersectClipRect(dc, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
     }
-    DrawCard(dc, fresh ? client : ps.rcPaint);
+    DrawCard(dc, whole ? client : ps.rcPaint);
     RestoreDC(dc, saved);
     BitBlt(target, ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
            ps.rcPaint.bottom - ps.rcPaint.top, dc, ps.rcPaint.left, ps.rcPaint.top, SRCCOPY);
-    if (previous != nullptr) {
-        SelectObject(memory.get(), previous);
-    }
     EndPaint(window, &ps);
     return 0;
 }
