@@ -110,8 +110,8 @@ std::optional<TextSpan> CrLfIndex::LineSpanAt(std::wstring_view crlf, std::ptrdi
     const wchar_t* const text = crlf.data();
     const size_t size = crlf.size();
     // The scan starts from the last known place before the index.
-    const auto known = std::partition_point(points_.begin(), points_.end(),
-                                            [&](const Point& point) { return point.place - point.crs < target; });
+    const auto known = std::partition_point(
+        points_.begin(), points_.end(), [&](const Point& point) { return point.place - point.crs < target; });
     [[maybe_unused]] const bool extends = known == points_.end();
     size_t p = known == points_.begin() ? 0 : std::prev(known)->place;
     size_t crs = known == points_.begin() ? 0 : std::prev(known)->crs;
@@ -160,16 +160,8 @@ std::optional<TextSpan> CrLfIndex::LineSpanAt(std::wstring_view crlf, std::ptrdi
         }
         ++p;
     }
-    const auto isBreak = [](wchar_t c) { return c == L'\r' || c == L'\n'; };
-    size_t start = p;
-    while (start > 0 && !isBreak(text[start - 1])) {
-        --start;
-    }
-    size_t end = p;
-    while (end < size && !isBreak(text[end])) {
-        ++end;
-    }
+    const TextSpan line = ::LineSpanAt(crlf, static_cast<std::ptrdiff_t>(p));
     // The line holds no break, so its places and the control's indices differ by the same amount.
     const size_t at = p - crs;
-    return TextSpan{at - (p - start), at + (end - p)};
+    return TextSpan{at - (p - line.start), at + (line.end - p)};
 }
