@@ -7,7 +7,7 @@
 // backup is already in place: LoadSettings (read, parse, records, keeping the backup) against one read
 // and parse of the same file in the same run, and the backup check alone.
 #include "BenchSupport.h"
-#include "app/AppShell.h"
+#include "text/Whitespace.h"
 #include "e2e.h"
 #include "json/Json.h"
 #include "settings/CardRecord.h"

@@ -34,28 +34,13 @@ FLOORS = [
 # Breaches the house still has while it is being set right, each as "file -> include" or "circle: rooms".
 # Only ever shrinks: the check fails on any breach not listed here, and on a listed one that is gone.
 STILL_OPEN = {
-    "card/CardChrome.cpp -> app/AppShell.h",
     "card/CardCommands.cpp -> app/CardRegistry.h",
-    "card/CardWindow.cpp -> app/AppShell.h",
     "card/CardWindow.cpp -> app/CardRegistry.h",
-    "card/Logo.cpp -> app/AppShell.h",
-    "card/TitleEdit.cpp -> app/AppShell.h",
     "card/TitleEdit.cpp -> app/CardRegistry.h",
-    "circle: app/AppShell settings/CardRecord settings/SaveWorker settings/Settings settings/SettingsDocument",
     "circle: app/AppWindow app/CardRegistry app/Tray card/CardWindow dialogs/CardSettingsDialog dialogs/WindowList",
-    "dialogs/CardSettingsDialog.cpp -> app/AppShell.h",
     "dialogs/CardSettingsDialog.cpp -> card/CardWindow.h",
-    "dialogs/CardSettingsValues.cpp -> app/AppShell.h",
-    "dialogs/Startup.cpp -> app/AppShell.h",
-    "dialogs/WindowList.cpp -> app/AppShell.h",
     "dialogs/WindowList.cpp -> app/CardRegistry.h",
     "dialogs/WindowList.cpp -> card/CardWindow.h",
-    "memo/LineListView.cpp -> app/AppShell.h",
-    "memo/TextPanel.cpp -> app/AppShell.h",
-    "settings/SettingsReader.cpp -> app/AppShell.h",
-    "shortcuts/ShortcutDrop.cpp -> app/AppShell.h",
-    "update/Installer.cpp -> app/CardRegistry.h",
-    "update/UpdateCheck.cpp -> app/AppWindow.h",
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -1,15 +1,12 @@
 #pragma once
 // Process-wide values of the application shell, set once at start-up.
+#include "draw/ProgramModule.h"
+
 #include <windows.h>
 
 #include <string>
 #include <string_view>
 
-HINSTANCE AppInstance();
-void SetAppInstance(HINSTANCE instance);
-// Icon resource 1 at the sizes LoadIconMetric picks; the tray uses the small one.
-void LoadAppIcons();
-HICON GetAppIcon(bool small);
 // The number of the registered "TaskbarCreated" message (0 until registered).
 UINT TaskbarCreatedMessage();
 void RegisterTaskbarCreatedMessage();
@@ -19,4 +16,3 @@ void SetAppWindow(HWND window);
 
 // "Local\" + base, with "_test" appended for a test instance.
 std::wstring MakeKernelObjectName(std::wstring_view base);
-std::wstring TrimWhitespace(std::wstring_view text);

@@ -71,6 +71,11 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_APP_UPDATE_RESULT:
         HandleUpdateResult(reinterpret_cast<UpdateCheckResult*>(lParam));
         return 0;
+    case WM_APP_INSTALLER_STARTED:
+        if (!IsExiting()) {
+            ExitApplication();
+        }
+        return 0;
     default:
         break;
     }

@@ -4,7 +4,6 @@
 
 constexpr UINT WM_APP_TRAY_CALLBACK = WM_APP + 1;
 constexpr UINT WM_APP_POST_START = WM_APP + 4;
-constexpr UINT WM_APP_UPDATE_RESULT = WM_APP + 5;
 
 void RegisterAppWindowClass();
 HWND CreateAppWindow();

@@ -1,6 +1,6 @@
 #include "app/LaunchOption.h"
 
-#include "app/AppShell.h"
+#include "text/Whitespace.h"
 
 #include <windows.h>
 #include <shellapi.h>

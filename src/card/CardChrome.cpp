@@ -1,7 +1,7 @@
 // The frameless card behaving like a framed window: hit test, caption clicks, tooltips, hover and
 // press of the title-bar buttons, the layout, and the mouse, wheel and focus of the content area
 // handed to the panel.
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
 #include "card/CardWindow.h"
 #include "card/TitleBar.h"
 

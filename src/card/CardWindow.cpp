@@ -1,6 +1,6 @@
 #include "card/CardWindow.h"
 
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
 #include "app/CardRegistry.h"
 #include "card/Placement.h"
 #include "draw/Drawing.h"

@@ -1,6 +1,6 @@
 #include "card/Logo.h"
 
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
 #include "draw/Handles.h"
 
 #include <objidl.h>

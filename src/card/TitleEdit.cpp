@@ -1,5 +1,6 @@
 // Renaming a card in place: a one-line box over the title; Enter or leaving commits, Escape cancels.
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
+#include "text/Whitespace.h"
 #include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "card/EditFont.h"

@@ -1,6 +1,6 @@
 #include "dialogs/CardSettingsDialog.h"
 
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
 #include "card/CardWindow.h"
 #include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"

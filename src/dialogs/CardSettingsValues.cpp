@@ -1,6 +1,6 @@
 #include "dialogs/CardSettingsValues.h"
 
-#include "app/AppShell.h"
+#include "text/Whitespace.h"
 
 int PresetRowFor(std::wstring_view presetId) {
     const int row = FindPresetIndex(presetId);

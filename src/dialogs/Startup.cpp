@@ -1,6 +1,6 @@
 #include "dialogs/Startup.h"
 
-#include "app/AppShell.h"
+#include "text/Whitespace.h"
 
 #include "resource.h"
 

@@ -1,6 +1,6 @@
 #include "dialogs/WindowList.h"
 
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
 #include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "dialogs/DialogLayout.h"

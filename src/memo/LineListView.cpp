@@ -1,6 +1,6 @@
 #include "memo/LineListView.h"
 
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
 #include "draw/Handles.h"
 #include "memo/Wheel.h"
 

@@ -2,7 +2,7 @@
 // the memo's own scroll thumb.
 #include "memo/TextPanel.h"
 
-#include "app/AppShell.h"
+#include "draw/ProgramModule.h"
 #include "draw/FontSet.h"
 #include "memo/LineListView.h"
 #include "memo/MemoChanges.h"

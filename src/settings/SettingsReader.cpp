@@ -1,6 +1,6 @@
 #include "settings/SettingsDocument.h"
 
-#include "app/AppShell.h"
+#include "text/Whitespace.h"
 #include "json/Json.h"
 #include "settings/PinnedPaths.h"
 #include "settings/StoredGeometry.h"

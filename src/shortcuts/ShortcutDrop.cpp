@@ -1,5 +1,5 @@
 // Files and folders dropped from the shell are pinned after the existing pins, in the shell's order.
-#include "app/AppShell.h"
+#include "text/Whitespace.h"
 #include "settings/Settings.h"
 #include "shortcuts/ShortcutItems.h"
 #include "shortcuts/ShortcutPanel.h"

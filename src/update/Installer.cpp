@@ -1,6 +1,5 @@
 #include "update/Installer.h"
 
-#include "app/CardRegistry.h"
 #include "draw/Handles.h"
 #include "settings/Settings.h"
 #include "settings/TextConvert.h"
@@ -159,7 +158,7 @@ bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPat
     return PrepareInstallerIn(UpdateFolderPath(), manifest, installerPath, installerFile, errorText);
 }
 
-void LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256) {
+bool LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256) {
     // The handle has kept every writer out since the check; a file that reads differently now (changed
     // by something no sharing rule stops) is not started.
     Sha256Digest digest{};
@@ -167,7 +166,7 @@ void LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, co
         !HashOpenFile(installerFile, digest) || DigestToHex(digest) != sha256) {
         MessageBoxW(nullptr, L"ダウンロードしたファイルが更新情報と一致しません。", L"Sorvin",
                     MB_ICONWARNING);
-        return;
+        return false;
     }
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
@@ -180,10 +179,8 @@ void LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, co
     info.nShow = SW_SHOWNORMAL;
     if (ShellExecuteExW(&info)) {
         // The installer replaces the program and starts it again; nothing waits for it.
-        if (!IsExiting()) {
-            ExitApplication();
-        }
-        return;
+        return true;
     }
     MessageBoxW(nullptr, L"更新プログラムを起動できませんでした。", L"Sorvin", MB_ICONWARNING);
+    return false;
 }

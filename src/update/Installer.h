@@ -31,6 +31,6 @@ bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPat
 // delete the file, so the path names what was verified.
 KernelHandle OpenVerifiedInstaller(const std::wstring& path, const std::string& sha256);
 
-// UI thread: checks the held installer's digest once more, starts it and, when it started, ends the
-// program; otherwise warns and stays.
-void LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256);
+// UI thread: checks the held installer's digest once more and starts it; true when it started (the
+// caller then has the program end), otherwise warns and returns false.
+bool LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256);

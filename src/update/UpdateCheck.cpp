@@ -1,6 +1,5 @@
 #include "update/UpdateCheck.h"
 
-#include "app/AppWindow.h"
 #include "settings/CardRecord.h"
 #include "settings/TextConvert.h"
 #include "update/Installer.h"
@@ -149,7 +148,11 @@ void HandleUpdateResult(UpdateCheckResult* result) {
             const int answer = MessageBoxW(nullptr, prompt.c_str(), L"Sorvin の更新",
                                            MB_TOPMOST | MB_SETFOREGROUND | MB_ICONINFORMATION | MB_YESNO);
             if (answer == IDYES) {
-                LaunchInstaller(owned->installerPath, owned->installerFile.get(), owned->installerSha256);
+                // The installer replaces the program and starts it again; the application ends first.
+                if (LaunchInstaller(owned->installerPath, owned->installerFile.get(),
+                                    owned->installerSha256)) {
+                    PostMessageW(state.updateWindow.load(), WM_APP_INSTALLER_STARTED, 0, 0);
+                }
             } else {
                 state.updatePromptDeclined = true;
             }

@@ -16,6 +16,11 @@ constexpr UINT_PTR kUpdateTimerId = 49374;
 
 enum class UpdateCheckStatus : std::int32_t { UpToDate = 0, InstallerReady = 1, Failed = 2 };
 
+// Posted to the window given to ArmUpdateTimer: the result of a check (lParam, see below), and the word
+// that the installer has started and the program is to end as through its exit command.
+constexpr UINT WM_APP_UPDATE_RESULT = WM_APP + 5;
+constexpr UINT WM_APP_INSTALLER_STARTED = WM_APP + 7;
+
 // One check: created on the UI thread, filled by the worker, handed back with WM_APP_UPDATE_RESULT.
 struct UpdateCheckResult {
     bool manual = false;

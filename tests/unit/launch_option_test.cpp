@@ -1,4 +1,5 @@
 #include "app/AppShell.h"
+#include "text/Whitespace.h"
 #include "app/LaunchOption.h"
 
 #include <gtest/gtest.h>
