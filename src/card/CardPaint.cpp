@@ -81,8 +81,7 @@ void CardWindow::DrawCard(HDC dc, const RECT& update) {
         DrawLogo(dc, logo);
     }
 
-    SelectObject(dc, fonts.glyphFont);
-    SetTextColor(dc, kGlyphColor);
+    const int em = ScaleForDpi(kGlyphEm, dpi);
     for (int i = 0; i < kTitleButtonCount; ++i) {
         RECT r = TitleButtonRectFor(client.right, dpi, i);
         if (!RectVisible(dc, &r)) {
@@ -91,8 +90,8 @@ void CardWindow::DrawCard(HDC dc, const RECT& update) {
         if (i == hoverButton) {
             FillRoundRect(dc, r, ScaleForDpi(4, dpi), BlendColor(baseColor, kWhite, 51));
         }
-        DrawTextW(dc, TitleButtonGlyph(i, record->chromePinned, record->excludeFromScreenCapture), -1, &r,
-                  DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        DrawGlyph(dc, r, TitleButtonGlyph(i, record->chromePinned, record->excludeFromScreenCapture),
+                  fonts.glyphFont, em, static_cast<int>(dpi), kGlyphColor);
     }
 
     Content([&](auto& p) { p.Paint(dc, update); });

@@ -94,19 +94,17 @@ int CardHitTest(const CardHitQuery& q) {
     return q.renaming ? HTCLIENT : HTCAPTION;
 }
 
-const wchar_t* TitleButtonGlyph(int index, bool pinned, bool excludedFromCapture) {
+Glyph TitleButtonGlyph(int index, bool pinned, bool excludedFromCapture) {
     switch (index) {
-    case kAddButton:
-        return L"\xE710";
     case kPinButton:
-        return pinned ? L"\xE77A" : L"\xE718";
+        return pinned ? Glyph::Unpin : Glyph::Pin;
     case kCaptureButton:
-        return excludedFromCapture ? L"\xED1A" : L"\xE7B3";
+        return excludedFromCapture ? Glyph::Hidden : Glyph::Visible;
     case kSettingsButton:
-        return L"\xE713";
+        return Glyph::Settings;
     case kCloseButton:
-        return L"\xE711";
+        return Glyph::Close;
     default:
-        return L"";
+        return Glyph::Add;
     }
 }

@@ -2,6 +2,8 @@
 // The title bar's geometry and the card's hit-test regions as pure functions of the client size and
 // the DPI, so the arithmetic is tested without a window. Lengths are given at 96 DPI and each constant
 // is scaled on its own before it is combined.
+#include "draw/Glyphs.h"
+
 #include <windows.h>
 
 constexpr int kTitleButtonCount = 5;
@@ -41,5 +43,5 @@ struct CardHitQuery {
 // client area, the rest of the title bar as caption.
 int CardHitTest(const CardHitQuery& query);
 
-// The glyph of a title-bar button (a single code point of the glyph font).
-const wchar_t* TitleButtonGlyph(int index, bool pinned, bool excludedFromCapture);
+// The glyph of a title-bar button.
+Glyph TitleButtonGlyph(int index, bool pinned, bool excludedFromCapture);

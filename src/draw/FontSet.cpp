@@ -1,5 +1,6 @@
 #include "draw/FontSet.h"
 
+#include "draw/Glyphs.h"
 #include "draw/Handles.h"
 
 #include <cwchar>
@@ -25,8 +26,11 @@ const FontSet& FontSetForDpi(int dpi) {
     FontSet set;
     set.dpi = dpi;
     set.titleFont = CreateScaledFont(dpi, 13, L"Yu Gothic UI", FW_NORMAL);
-    set.glyphFont = CreateScaledFont(dpi, 14, L"Segoe MDL2 Assets", FW_NORMAL);
-    set.smallGlyphFont = CreateScaledFont(dpi, 12, L"Segoe MDL2 Assets", FW_NORMAL);
+    // Without a symbol face both stay null and the glyphs are drawn with lines (Glyphs.h).
+    if (const wchar_t* symbols = InstalledSymbolFace()) {
+        set.glyphFont = CreateScaledFont(dpi, kGlyphEm, symbols, FW_NORMAL);
+        set.smallGlyphFont = CreateScaledFont(dpi, kSmallGlyphEm, symbols, FW_NORMAL);
+    }
     set.labelFont = CreateScaledFont(dpi, 11, L"Yu Gothic UI", FW_NORMAL);
     set.uiFont = CreateScaledFont(dpi, 12, L"Yu Gothic UI", FW_NORMAL);
     set.memoFont = CreateScaledFont(dpi, 13, L"Consolas", FW_NORMAL);

@@ -5,6 +5,7 @@
 
 #include "card/EditFont.h"
 #include "card/TitleBar.h"
+#include "draw/Glyphs.h"
 #include "memo/LineListView.h"
 
 #include <richedit.h>
@@ -68,10 +69,9 @@ void TextPanel::Paint(HDC dc, const RECT&) {
     FillRectOpaque(dc, row, host->darkColor);
     FillRectOpaque(dc, RECT{row.left, row.bottom - 1, row.right, row.bottom},
                    BlendColor(host->baseColor, kWhite, 34));
-    SelectObject(dc, host->Fonts().smallGlyphFont);
-    SetTextColor(dc, BlendColor(host->baseColor, kWhite, 136));
-    RECT glyph = SearchGlyphRectFor(client.right, dpi);
-    DrawTextW(dc, L"\xE721", 1, &glyph, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    DrawGlyph(dc, SearchGlyphRectFor(client.right, dpi), Glyph::Search, host->Fonts().smallGlyphFont,
+              MulDiv(kSmallGlyphEm, static_cast<int>(dpi), 96), static_cast<int>(dpi),
+              BlendColor(host->baseColor, kWhite, 136));
     if (Shows(memoEdit)) {
         DrawScrollThumb(MemoScrollGeometry(), dc, host->baseColor, scrollbarHover || thumbDragging,
                         static_cast<int>(dpi));

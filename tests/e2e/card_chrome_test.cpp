@@ -2,6 +2,7 @@
 // leave their button, and the pinned card's z-order.
 #include "card_layout.h"
 #include "e2e.h"
+#include "glyph_ink.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@ using namespace e2e;
 namespace {
 constexpr COLORREF kDefaultBase = RGB(51, 50, 88);
 constexpr COLORREF kDefaultHover = RGB(92, 91, 121);
+constexpr COLORREF kDefaultFilterRow = RGB(44, 43, 76);
 
 // A pixel of the button's hover background, clear of the glyph in its middle.
 POINT HoverSample(const RECT& button) {
@@ -23,6 +25,17 @@ bool InputDrained(HWND card) {
     MouseMoveTo(c.x, c.y);
     const POINT s = HoverSample(b2);
     return WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultHover; });
+}
+
+// The ink on the screen within the area, against its background colour.
+GlyphInk ScreenInk(const RECT& area, COLORREF background) {
+    const ScreenImage image = CaptureScreen(area);
+    if (image.pixels.empty()) {
+        return {};
+    }
+    return InkOf(
+        area.right - area.left, area.bottom - area.top,
+        [&](int x, int y) { return image.At(area.left + x, area.top + y); }, background);
 }
 
 void KeepScreenshot(const wchar_t* name) {
@@ -171,4 +184,57 @@ TEST(CardChrome, RightClickOnTheTitleBarShowsNoMenu) {
     MouseClick(gap.x, gap.y, true);
     ASSERT_TRUE(InputDrained(card));
     EXPECT_FALSE(WaitUntil([&] { return !MenusOf(sorvin.Id()).empty(); }, 300ms));
+}
+
+TEST(CardChrome, TitleBarAndFilterGlyphsAreSymbolsNeverBoxes) {
+    // Under Wine no symbol font is installed: the card must draw its own symbols.
+    TempDir temp;
+    SeedCard seed;
+    seed.text = true;
+    ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), {seed}));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const RECT r = WindowRectOf(card);
+    MouseMoveTo(r.left + 200, r.top + 300);
+    const POINT gap = CardTitleGap(card);
+    ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(gap.x, gap.y) == kDefaultBase; }));
+
+    std::vector<GlyphInk> buttons;
+    ASSERT_TRUE(WaitUntil([&] {
+        buttons.clear();
+        for (int i = 0; i < 5; ++i) {
+            buttons.push_back(ScreenInk(CardButtonRect(card, i), kDefaultBase));
+        }
+        return buttons.back().Count() > 0;
+    }));
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        EXPECT_GT(buttons[i].Count(), 0) << "button " << i;
+        EXPECT_FALSE(LooksLikeABox(buttons[i])) << "button " << i;
+        for (size_t j = i + 1; j < buttons.size(); ++j) {
+            EXPECT_FALSE(buttons[i] == buttons[j]) << "buttons " << i << " and " << j << " look the same";
+        }
+    }
+    const RECT search{r.left + 8, r.top + 40, r.left + 28, r.top + 68};
+    const GlyphInk lens = ScreenInk(search, kDefaultFilterRow);
+    EXPECT_GT(lens.Count(), 0);
+    EXPECT_FALSE(LooksLikeABox(lens));
+
+    // Pinned, the pin button shows its other symbol.
+    ClickAt(CenterOf(CardButtonRect(card, 1)));
+    MouseMoveTo(gap.x, gap.y);
+    GlyphInk pinned;
+    const POINT unlit = HoverSample(CardButtonRect(card, 1));
+    EXPECT_TRUE(WaitUntil([&] {
+        if (ScreenPixel(unlit.x, unlit.y) != kDefaultBase) {
+            return false;
+        }
+        pinned = ScreenInk(CardButtonRect(card, 1), kDefaultBase);
+        return pinned.Count() > 0 && !(pinned == buttons[1]);
+    })) << "pinned: "
+        << (NcHitTestAt(card, r.left + 2, r.top + 300) == HTCLIENT) << " unlit: " << std::hex
+        << ScreenPixel(unlit.x, unlit.y) << " ink " << std::dec << pinned.Count() << " was "
+        << buttons[1].Count();
+    EXPECT_FALSE(LooksLikeABox(pinned));
+    KeepScreenshot(L"glyphs.bmp");
 }

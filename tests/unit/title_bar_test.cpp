@@ -146,8 +146,8 @@ TEST(TitleBar, HitTestScalesTheEdgesAt144Dpi) {
 }
 
 TEST(TitleBar, GlyphsFollowTheToggles) {
-    EXPECT_STREQ(TitleButtonGlyph(kPinButton, false, false), L"\xE718");
-    EXPECT_STREQ(TitleButtonGlyph(kPinButton, true, false), L"\xE77A");
-    EXPECT_STREQ(TitleButtonGlyph(kCaptureButton, false, false), L"\xE7B3");
-    EXPECT_STREQ(TitleButtonGlyph(kCaptureButton, false, true), L"\xED1A");
+    EXPECT_EQ(static_cast<wchar_t>(TitleButtonGlyph(kPinButton, false, false)), L'\xE718');
+    EXPECT_EQ(static_cast<wchar_t>(TitleButtonGlyph(kPinButton, true, false)), L'\xE77A');
+    EXPECT_EQ(static_cast<wchar_t>(TitleButtonGlyph(kCaptureButton, false, false)), L'\xE7B3');
+    EXPECT_EQ(static_cast<wchar_t>(TitleButtonGlyph(kCaptureButton, false, true)), L'\xED1A');
 }
