@@ -3,6 +3,7 @@
 // measured in the same run. Prints medians and ratios.
 //   wine build/mingw/card_paint_bench.exe [iterations]
 #include "app/AppShell.h"
+#include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "memo/LineListView.h"
 #include "card/Logo.h"

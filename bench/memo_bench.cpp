@@ -11,6 +11,7 @@
 #include "e2e.h"
 
 #include "app/AppShell.h"
+#include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "draw/FontSet.h"
 #include "memo/LineFilter.h"

@@ -17,6 +17,7 @@
 #include "e2e.h"
 
 #include "app/AppShell.h"
+#include "app/CardRegistry.h"
 #include "app/AppWindow.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"

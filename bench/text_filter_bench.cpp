@@ -6,6 +6,7 @@
 #include "e2e.h"
 
 #include "app/AppShell.h"
+#include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "memo/LineFilter.h"
 #include "memo/LineListView.h"

@@ -33,15 +33,7 @@ FLOORS = [
 
 # Breaches the house still has while it is being set right, each as "file -> include" or "circle: rooms".
 # Only ever shrinks: the check fails on any breach not listed here, and on a listed one that is gone.
-STILL_OPEN = {
-    "card/CardCommands.cpp -> app/CardRegistry.h",
-    "card/CardWindow.cpp -> app/CardRegistry.h",
-    "card/TitleEdit.cpp -> app/CardRegistry.h",
-    "circle: app/AppWindow app/CardRegistry app/Tray card/CardWindow dialogs/CardSettingsDialog dialogs/WindowList",
-    "dialogs/CardSettingsDialog.cpp -> card/CardWindow.h",
-    "dialogs/WindowList.cpp -> app/CardRegistry.h",
-    "dialogs/WindowList.cpp -> card/CardWindow.h",
-}
+STILL_OPEN = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 

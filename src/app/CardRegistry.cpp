@@ -10,14 +10,56 @@
 #include <algorithm>
 
 namespace {
+CardWindow* FindCard(const void* key);
+
+// What the cards and the window list ask of the application, and what they tell it.
+struct CardsOwner final : CardOwner, WindowListChoices {
+    void AddCardBeside(CardWindow& source, CardKind kind) override { AddCard(&source, kind); }
+    void DeleteCard(CardWindow& card) override { ::DeleteCard(&card, card.window, false); }
+    void CardChanged(CardWindow&) override { NotifyWindowListChanged(); }
+    bool ShowChosen(const void* key) override {
+        CardWindow* card = FindCard(key);
+        if (card != nullptr) {
+            card->ShowFromList();
+        }
+        return card != nullptr;
+    }
+    bool DeleteChosen(const void* key, HWND dialog) override {
+        CardWindow* card = FindCard(key);
+        if (card != nullptr) {
+            ::DeleteCard(card, dialog, true);
+        }
+        return card != nullptr;
+    }
+};
+
 struct RegistryState {
     std::vector<std::unique_ptr<CardWindow>> cards;
     bool exiting = false;
+    CardsOwner owner;
 };
 
 RegistryState& State() {
     static RegistryState state;
     return state;
+}
+CardWindow* FindCard(const void* key) {
+    for (const auto& card : State().cards) {
+        if (card.get() == key) {
+            return card.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<WindowListEntry> ListedCards() {
+    std::vector<WindowListEntry> entries;
+    entries.reserve(State().cards.size());
+    for (const auto& card : State().cards) {
+        const bool hidden = card->window == nullptr || !IsWindowVisible(card->window);
+        entries.push_back({card->record->windowTitle, hidden, card.get()});
+    }
+    return entries;
 }
 } // namespace
 
@@ -30,12 +72,23 @@ CardWindow* AppendToRegistry(std::unique_ptr<CardWindow> card) {
     return State().cards.back().get();
 }
 
+CardWindow* CreateCardWindow(CardRecord* record) {
+    std::unique_ptr<CardWindow> card = MakeCardWindow(record, State().owner);
+    return card != nullptr ? AppendToRegistry(std::move(card)) : nullptr;
+}
+
 bool IsExiting() {
     return State().exiting;
 }
 
 void NotifyWindowListChanged() {
-    RefreshWindowList();
+    if (WindowListDialog() != nullptr) {
+        FillWindowList(ListedCards());
+    }
+}
+
+void ShowWindowList() {
+    OpenWindowList(ListedCards(), State().owner);
 }
 
 void AddCard(CardWindow* source, CardKind kind) {

@@ -12,10 +12,15 @@ struct CardWindow;
 // Cards in creation order; every entry has a live window.
 const std::vector<std::unique_ptr<CardWindow>>& CardRegistry();
 CardWindow* AppendToRegistry(std::unique_ptr<CardWindow> card);
+// Creates the card's (hidden) window with the application as its owner and appends it to the
+// registry; null on failure.
+CardWindow* CreateCardWindow(CardRecord* record);
 
 bool IsExiting();
 void AddCard(CardWindow* source, CardKind kind);
 void DeleteCard(CardWindow* card, HWND owner, bool confirm);
 void ExitApplication();
-// Cards call this after a change of title or visibility; the window list follows.
+// After a change of title or visibility, or of which cards exist; the window list follows.
 void NotifyWindowListChanged();
+// Opens the window list on the registry's cards, or brings the open one back.
+void ShowWindowList();

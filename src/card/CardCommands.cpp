@@ -1,5 +1,4 @@
 // What the five title-bar buttons do: the add and close menus, the two toggles and the tooltip texts.
-#include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "card/TitleBar.h"
 #include "dialogs/CardSettingsDialog.h"
@@ -94,9 +93,9 @@ void CardWindow::OnTitleButton(int index) {
                                           {{kAddShortcutCard, L"ショートカット用カードを追加"},
                                            {kAddTextCard, L"テキストメモ用カードを追加"}});
         if (chosen == kAddShortcutCard) {
-            AddCard(this, CardKind::Shortcut);
+            owner->AddCardBeside(*this, CardKind::Shortcut);
         } else if (chosen == kAddTextCard) {
-            AddCard(this, CardKind::Text);
+            owner->AddCardBeside(*this, CardKind::Text);
         }
         break;
     }
@@ -108,10 +107,10 @@ void CardWindow::OnTitleButton(int index) {
         break;
     case kSettingsButton:
         // On false the card may even be gone (deleted from the window list meanwhile).
-        if (EditCardSettings(this)) {
+        if (EditCardSettings(window, record)) {
             ApplyAppearance();
             ScheduleSave();
-            NotifyWindowListChanged();
+            owner->CardChanged(*this);
         }
         break;
     case kCloseButton: {
@@ -122,7 +121,7 @@ void CardWindow::OnTitleButton(int index) {
             HideToTray();
         } else if (chosen == kDeleteCard) {
             // Frees this object: nothing may touch it afterwards.
-            DeleteCard(this, window, false);
+            owner->DeleteCard(*this);
         }
         break;
     }

@@ -1,7 +1,6 @@
 #include "card/CardWindow.h"
 
 #include "draw/ProgramModule.h"
-#include "app/CardRegistry.h"
 #include "card/Placement.h"
 #include "draw/Drawing.h"
 #include "settings/Settings.h"
@@ -43,14 +42,15 @@ void RegisterCardWindowClass() {
     RegisterClassExW(&wc);
 }
 
-CardWindow* CreateCardWindow(CardRecord* record) {
+std::unique_ptr<CardWindow> MakeCardWindow(CardRecord* record, CardOwner& owner) {
     auto card = std::make_unique<CardWindow>();
     card->record = record;
+    card->owner = &owner;
     if (!card->CreateNativeWindow() || card->window == nullptr) {
         card->DestroyCardWindow();
         return nullptr;
     }
-    return AppendToRegistry(std::move(card));
+    return card;
 }
 
 bool CardWindow::CreateNativeWindow() {
@@ -250,7 +250,7 @@ void CardWindow::ShowFromList() {
         ShowWindow(window, SW_SHOW);
     }
     BringToFront();
-    NotifyWindowListChanged();
+    owner->CardChanged(*this);
 }
 
 void CardWindow::HideToTray() {
@@ -258,7 +258,7 @@ void CardWindow::HideToTray() {
     FlushBeforeSave();
     ShowWindow(window, SW_HIDE);
     ScheduleSave();
-    NotifyWindowListChanged();
+    owner->CardChanged(*this);
 }
 
 void CardWindow::CaptureGeometry() {

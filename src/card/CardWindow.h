@@ -4,16 +4,20 @@
 // lifecycle) and exactly one panel for the content below the title bar: a TextPanel (src/memo) or
 // a ShortcutPanel (src/shortcuts). The card is the panel's PanelHost and hands the content area on
 // through the calls listed in card/PanelHost.h; only construction looks at the card's kind.
+#include "card/CardOwner.h"
 #include "card/PanelHost.h"
 #include "memo/TextPanel.h"
 #include "shortcuts/ShortcutPanel.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <utility>
 #include <variant>
 
 struct CardWindow : PanelHost {
+    // The application, which outlives every card it owns.
+    CardOwner* owner = nullptr;
     HWND tooltip = nullptr;
     HWND titleEdit = nullptr;
     bool isActive = false;
@@ -112,5 +116,5 @@ struct CardWindow : PanelHost {
 };
 
 void RegisterCardWindowClass();
-// Creates the card's (hidden) window and appends the object to the registry; null on failure.
-CardWindow* CreateCardWindow(CardRecord* record);
+// Creates the card's (hidden) window for the owner to keep; null on failure.
+std::unique_ptr<CardWindow> MakeCardWindow(CardRecord* record, CardOwner& owner);

@@ -1,7 +1,6 @@
 // Renaming a card in place: a one-line box over the title; Enter or leaving commits, Escape cancels.
 #include "draw/ProgramModule.h"
 #include "text/Whitespace.h"
-#include "app/CardRegistry.h"
 #include "card/CardWindow.h"
 #include "card/EditFont.h"
 #include "card/TitleBar.h"
@@ -100,7 +99,7 @@ void CardWindow::CommitTitleEdit(bool save) {
             record->windowTitle = std::move(title);
             UpdateCaption();
             ScheduleSave();
-            NotifyWindowListChanged();
+            owner->CardChanged(*this);
         }
     }
     if (hadFocus) {

@@ -1,7 +1,6 @@
 #include "dialogs/CardSettingsDialog.h"
 
 #include "draw/ProgramModule.h"
-#include "card/CardWindow.h"
 #include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/Startup.h"
@@ -109,11 +108,11 @@ INT_PTR CALLBACK CardSettingsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 } // namespace
 
-bool EditCardSettings(CardWindow* card) {
-    if (card == nullptr || card->window == nullptr || card->record == nullptr) {
+bool EditCardSettings(HWND cardWindow, CardRecord* record) {
+    if (cardWindow == nullptr || record == nullptr) {
         return false;
     }
-    const INT_PTR result = DialogBoxParamW(AppInstance(), MAKEINTRESOURCEW(IDD_CARDSETTINGS), card->window,
-                                           CardSettingsProc, reinterpret_cast<LPARAM>(card->record));
+    const INT_PTR result = DialogBoxParamW(AppInstance(), MAKEINTRESOURCEW(IDD_CARDSETTINGS), cardWindow,
+                                           CardSettingsProc, reinterpret_cast<LPARAM>(record));
     return result == IDOK;
 }

@@ -1,14 +1,11 @@
 #include "dialogs/WindowList.h"
 
 #include "draw/ProgramModule.h"
-#include "app/CardRegistry.h"
-#include "card/CardWindow.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/WindowListEntries.h"
 
 #include "resource.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,9 +16,21 @@ HWND ListBox() {
     return GetDlgItem(windowListDialog, IDC_WINDOWLIST_LIST);
 }
 
-bool IsRegistered(const CardWindow* card) {
-    const auto& cards = CardRegistry();
-    return std::any_of(cards.begin(), cards.end(), [card](const auto& entry) { return entry.get() == card; });
+WindowListChoices* ChoicesOf(HWND dialog) {
+    return reinterpret_cast<WindowListChoices*>(GetWindowLongPtrW(dialog, DWLP_USER));
+}
+
+// The key of the selected line, or null when nothing is selected.
+const void* SelectedCard() {
+    if (windowListDialog == nullptr) {
+        return nullptr;
+    }
+    HWND list = ListBox();
+    const LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
+    if (index == LB_ERR) {
+        return nullptr;
+    }
+    return reinterpret_cast<const void*>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
 }
 
 UINT DialogDpi(HWND dialog) {
@@ -47,7 +56,8 @@ void LayOut(HWND dialog) {
     InvalidateRect(dialog, nullptr, TRUE);
 }
 
-void OnInitDialog(HWND dialog) {
+void OnInitDialog(HWND dialog, LPARAM choices) {
+    SetWindowLongPtrW(dialog, DWLP_USER, choices);
     SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(GetAppIcon(false)));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(GetAppIcon(true)));
     const SIZE size = WindowListInitialSize(DialogDpi(dialog));
@@ -62,19 +72,17 @@ void OnInitDialog(HWND dialog) {
     LayOut(dialog);
 }
 
-void ShowSelectedCard() {
-    if (CardWindow* card = SelectedListCard()) {
-        card->ShowFromList();
+void ShowSelectedCard(HWND dialog) {
+    if (const void* card = SelectedCard()) {
+        ChoicesOf(dialog)->ShowChosen(card);
     }
 }
 
 void DeleteSelectedCard(HWND dialog) {
-    CardWindow* card = SelectedListCard();
-    if (card == nullptr) {
+    const void* card = SelectedCard();
+    if (card == nullptr || !ChoicesOf(dialog)->DeleteChosen(card, dialog)) {
         MessageBoxW(dialog, L"ウィンドウを選択してください。", L"Sorvin", MB_ICONINFORMATION);
-        return;
     }
-    DeleteCard(card, dialog, true);
 }
 
 INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
@@ -86,13 +94,13 @@ INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
         return TRUE;
     case IDC_WINDOWLIST_LIST:
         if (code == LBN_DBLCLK) {
-            ShowSelectedCard();
+            ShowSelectedCard(dialog);
             return TRUE;
         }
         break;
     case IDC_WINDOWLIST_SHOW:
         if (code == BN_CLICKED) {
-            ShowSelectedCard();
+            ShowSelectedCard(dialog);
             return TRUE;
         }
         break;
@@ -111,7 +119,7 @@ INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
 INT_PTR CALLBACK WindowListProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        OnInitDialog(dialog);
+        OnInitDialog(dialog, lParam);
         return TRUE;
     case WM_SIZE:
         LayOut(dialog);
@@ -141,14 +149,14 @@ HWND WindowListDialog() {
     return windowListDialog;
 }
 
-void ShowWindowList() {
+void OpenWindowList(const std::vector<WindowListEntry>& entries, WindowListChoices& choices) {
     if (windowListDialog == nullptr) {
-        windowListDialog =
-            CreateDialogParamW(AppInstance(), MAKEINTRESOURCEW(IDD_WINDOWLIST), nullptr, WindowListProc, 0);
+        windowListDialog = CreateDialogParamW(AppInstance(), MAKEINTRESOURCEW(IDD_WINDOWLIST), nullptr,
+                                              WindowListProc, reinterpret_cast<LPARAM>(&choices));
         if (windowListDialog == nullptr) {
             return;
         }
-        RefreshWindowList();
+        FillWindowList(entries);
     }
     if (IsIconic(windowListDialog)) {
         ShowWindow(windowListDialog, SW_RESTORE);
@@ -157,16 +165,15 @@ void ShowWindowList() {
     SetForegroundWindow(windowListDialog);
 }
 
-void RefreshWindowList() {
+void FillWindowList(const std::vector<WindowListEntry>& entries) {
     if (windowListDialog == nullptr) {
         return;
     }
-    const CardWindow* selected = SelectedListCard();
-    const auto& cards = CardRegistry();
+    const void* selected = SelectedCard();
     std::vector<std::wstring> titles;
-    titles.reserve(cards.size());
-    for (const auto& card : cards) {
-        titles.push_back(card->record->windowTitle);
+    titles.reserve(entries.size());
+    for (const WindowListEntry& entry : entries) {
+        titles.push_back(entry.title);
     }
     const std::vector<size_t> order = WindowListOrder(titles);
 
@@ -175,15 +182,14 @@ void RefreshWindowList() {
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     LRESULT selectedIndex = LB_ERR;
     for (size_t index : order) {
-        CardWindow* card = cards[index].get();
-        const bool hidden = card->window == nullptr || !IsWindowVisible(card->window);
-        const std::wstring text = WindowListEntryText(card->record->windowTitle, hidden);
+        const WindowListEntry& entry = entries[index];
+        const std::wstring text = WindowListEntryText(entry.title, entry.hidden);
         const LRESULT item = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (item < 0) {
             continue;
         }
-        SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(card));
-        if (card == selected) {
+        SendMessageW(list, LB_SETITEMDATA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(entry.card));
+        if (entry.card == selected) {
             selectedIndex = item;
         }
     }
@@ -198,18 +204,4 @@ void DestroyWindowList() {
     if (windowListDialog != nullptr) {
         DestroyWindow(windowListDialog);
     }
-}
-
-CardWindow* SelectedListCard() {
-    if (windowListDialog == nullptr) {
-        return nullptr;
-    }
-    HWND list = ListBox();
-    const LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
-    if (index == LB_ERR) {
-        return nullptr;
-    }
-    auto* card =
-        reinterpret_cast<CardWindow*>(SendMessageW(list, LB_GETITEMDATA, static_cast<WPARAM>(index), 0));
-    return IsRegistered(card) ? card : nullptr;
 }
