@@ -69,6 +69,7 @@ void CardWindow::UpdateTooltipTexts() {
 
 void CardWindow::TogglePinned() {
     record->chromePinned = !record->chromePinned;
+    ApplyPinnedLayer();
     if (record->chromePinned) {
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     }

@@ -1,6 +1,7 @@
 #include "card/CardWindow.h"
 
 #include "draw/ProgramModule.h"
+#include "card/DesktopLayer.h"
 #include "card/Placement.h"
 #include "draw/Drawing.h"
 #include "settings/Settings.h"
@@ -67,8 +68,7 @@ bool CardWindow::CreateNativeWindow() {
     if (record->kind == CardKind::Shortcut) {
         exStyle |= WS_EX_ACCEPTFILES;
     }
-    CreateWindowExW(exStyle, kCardClassName, L"Sorvin",
-                    WS_POPUP | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, rect.left,
+    CreateWindowExW(exStyle, kCardClassName, L"Sorvin", CardWindowStyle(record->chromePinned), rect.left,
                     rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, AppInstance(),
                     this);
     return window != nullptr;
@@ -170,6 +170,7 @@ LRESULT CardWindow::OnCreate() {
     ApplyCaptureExclusion();
     LayoutCard();
     Content([](auto& p) { p.LoadContent(); });
+    ApplyPinnedLayer();
     return 0;
 }
 
@@ -188,7 +189,11 @@ LRESULT CardWindow::OnGetMinMaxInfo(MINMAXINFO* info) {
 LRESULT CardWindow::OnWindowPosChanging(WPARAM wParam, LPARAM lParam) {
     auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
     if (record->chromePinned && (pos->flags & SWP_NOZORDER) == 0) {
-        pos->hwndInsertAfter = HWND_BOTTOM;
+        bool keepPlace = false;
+        pos->hwndInsertAfter = PinnedInsertAfter(keepPlace);
+        if (keepPlace) {
+            pos->flags |= SWP_NOZORDER;
+        }
     }
     return DefWindowProcW(window, WM_WINDOWPOSCHANGING, wParam, lParam);
 }
@@ -220,6 +225,8 @@ LRESULT CardWindow::OnNcDestroy(WPARAM wParam, LPARAM lParam) {
     HWND former = window;
     SetWindowLongPtrW(former, GWLP_USERDATA, 0);
     window = nullptr;
+    desktopHook.reset();
+    liftedAbove = nullptr;
     picture.Drop();
     return DefWindowProcW(former, WM_NCDESTROY, wParam, lParam);
 }
@@ -286,6 +293,7 @@ void CardWindow::FlushBeforeSave() {
 }
 
 void CardWindow::DestroyCardWindow() {
+    desktopHook.reset();
     baseBrush.reset();
     darkBrush.reset();
     if (window != nullptr) {

@@ -25,6 +25,10 @@ struct CardWindow : PanelHost {
     int hoverButton = -1;
     int pressedButton = -1;
     bool committingTitle = false;
+    // A pinned card's watch of the foreground, and the desktop window it stands above while that
+    // window is in front (CardDesktop.cpp).
+    WinEventHook desktopHook;
+    HWND liftedAbove = nullptr;
     // Holds a pointer to this card as its host: the card never moves.
     std::variant<ShortcutPanel, TextPanel> panel;
 
@@ -106,6 +110,12 @@ struct CardWindow : PanelHost {
     void BeginTitleEdit();
     void CommitTitleEdit(bool save);
     void UpdateCaption();
+
+    // Pinned cards through Show Desktop (CardDesktop.cpp): the style and the foreground watch follow
+    // the pin; the z-order slot a pinned card's position change is given (keepPlace: none at all).
+    void ApplyPinnedLayer();
+    void OnForegroundChanged(HWND foreground);
+    HWND PinnedInsertAfter(bool& keepPlace) const;
 
     // Title-bar commands and menus (CardCommands.cpp). Button 3 opens the card settings dialog.
     void OnTitleButton(int index);

@@ -87,6 +87,14 @@ struct IconTraits {
 };
 using IconHandle = UniqueHandle<IconTraits>;
 
+struct WinEventHookTraits {
+    using Handle = HWINEVENTHOOK;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { UnhookWinEvent(h); }
+};
+using WinEventHook = UniqueHandle<WinEventHookTraits>;
+
 struct WindowTraits {
     using Handle = HWND;
     static Handle Invalid() { return nullptr; }

@@ -187,6 +187,7 @@ bool WriteSeedSettings(const std::wstring& path, const std::vector<SeedCard>& ca
         json += "    {\"windowTitle\": " + JsonString(c.title) +
                 ", \"colorPresetId\": " + JsonString(c.preset) +
                 ", \"semiTransparent\": " + (c.semiTransparent ? "true" : "false") +
+                ", \"chromePinned\": " + (c.pinned ? "true" : "false") +
                 ", \"left\": " + std::to_string(c.left) + ", \"top\": " + std::to_string(c.top) +
                 ", \"width\": " + std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) +
                 ", \"cardKind\": " + (c.text ? "\"text\"" : "\"shortcut\"") + "}";

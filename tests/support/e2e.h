@@ -75,6 +75,7 @@ struct SeedCard {
     int height = 300;
     bool semiTransparent = false;
     bool text = false; // a text memo card instead of a shortcut card
+    bool pinned = false;
 };
 // Writes a settings.json holding these cards, in this order.
 bool WriteSeedSettings(const std::wstring& path, const std::vector<SeedCard>& cards);
