@@ -429,7 +429,10 @@ int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath, double
             GdiFlush();
         }
     });
-    RemoveTrayIcon();
+    const KernelHandle trayRemoval = RemoveTrayIconInBackground();
+    if (trayRemoval) {
+        WaitForSingleObject(trayRemoval.get(), INFINITE);
+    }
     return WriteFileBytes(resultPath, out) && card != nullptr ? 0 : 1;
 }
 

@@ -1,6 +1,7 @@
 #include "app/AppWindow.h"
 
 #include "app/AppShell.h"
+#include "app/Application.h"
 #include "app/CardRegistry.h"
 #include "app/JumpList.h"
 #include "app/Tray.h"
@@ -67,6 +68,9 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_APP_POST_START:
         UpdateJumpList(true);
         ArmUpdateTimer(window);
+        return 0;
+    case WM_APP_REQUEST:
+        ServeRequest(static_cast<RequestEvent>(wParam));
         return 0;
     case WM_APP_UPDATE_RESULT:
         HandleUpdateResult(reinterpret_cast<UpdateCheckResult*>(lParam));

@@ -4,6 +4,8 @@
 
 constexpr UINT WM_APP_TRAY_CALLBACK = WM_APP + 1;
 constexpr UINT WM_APP_POST_START = WM_APP + 4;
+// A request of a later start; wParam is its RequestEvent.
+constexpr UINT WM_APP_REQUEST = WM_APP + 6;
 
 void RegisterAppWindowClass();
 HWND CreateAppWindow();

@@ -18,55 +18,18 @@
 #include <objbase.h>
 
 namespace {
-void ServeRequest(RequestEvent request) {
-    switch (request) {
-    case kActivateEvent:
-        ServeActivateRequest();
-        break;
-    case kShowPickerEvent:
-        ShowWindowList();
-        break;
-    case kExitEvent:
-        if (!IsExiting()) {
-            ExitApplication();
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-// How long the loop waits for messages alone after a wait on the events failed, so that a wait
-// that keeps failing wakes the loop a few times a second instead of spinning it.
-constexpr DWORD kFailedWaitPauseMs = 50;
-
 void RunMessageLoop() {
-    for (;;) {
-        // Read anew each time: the exit closes the events while the queue is still being drained.
-        HANDLE handles[kRequestEventCount] = {};
-        RequestEvent requests[kRequestEventCount] = {};
-        const DWORD count = RequestEventsToWaitOn(handles, requests);
-        const DWORD wakeMask = QS_ALLINPUT | QS_TOUCH | QS_POINTER;
-        const DWORD result =
-            MsgWaitForMultipleObjectsEx(count, handles, INFINITE, wakeMask, MWMO_INPUTAVAILABLE);
-        if (result < WAIT_OBJECT_0 + count) {
-            ServeRequest(requests[result - WAIT_OBJECT_0]);
-        } else if (result == WAIT_FAILED) {
-            MsgWaitForMultipleObjectsEx(0, nullptr, kFailedWaitPauseMs, wakeMask, MWMO_INPUTAVAILABLE);
+    MSG message;
+    // Requests arrive as posted messages of the application window (see StartServingRequests), so
+    // this loop, like every modal one, serves them without waiting on anything else.
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        // The window list is modeless; this gives it Tab and Esc.
+        HWND dialog = WindowListDialog();
+        if (dialog != nullptr && IsDialogMessageW(dialog, &message)) {
+            continue;
         }
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) {
-                return;
-            }
-            // The window list is modeless; this gives it Tab and Esc.
-            HWND dialog = WindowListDialog();
-            if (dialog != nullptr && IsDialogMessageW(dialog, &message)) {
-                continue;
-            }
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
     }
 }
 
@@ -85,6 +48,24 @@ void StartCards() {
     }
 }
 } // namespace
+
+void ServeRequest(RequestEvent request) {
+    switch (request) {
+    case kActivateEvent:
+        ServeActivateRequest();
+        AcknowledgeRequest();
+        break;
+    case kShowPickerEvent:
+        ShowWindowList();
+        AcknowledgeRequest();
+        break;
+    case kExitEvent:
+        ExitApplication();
+        break;
+    default:
+        break;
+    }
+}
 
 void ServeActivateRequest() {
     CardWindow* choice = nullptr;
@@ -129,6 +110,7 @@ int RunApplication(HINSTANCE instance) {
     RegisterCardWindowClass();
     RegisterLineListClass();
     SetAppWindow(CreateAppWindow());
+    StartServingRequests(AppWindow(), WM_APP_REQUEST);
     RegisterTaskbarCreatedMessage();
     AddTrayIcon();
     StartCards();

@@ -61,6 +61,10 @@ std::vector<WindowListEntry> ListedCards() {
     }
     return entries;
 }
+
+// How long the exit waits for the shell to confirm the icon's removal; Windows answers in
+// milliseconds, Wine in two seconds, having removed the icon at once.
+constexpr DWORD kTrayRemovalWaitMs = 500;
 } // namespace
 
 const std::vector<std::unique_ptr<CardWindow>>& CardRegistry() {
@@ -147,22 +151,23 @@ void ExitApplication() {
     // A start from now on finds no events to signal, so it waits for this instance to go and
     // then runs by itself instead of handing its request to an instance that will not serve it.
     StopServingRequests();
+    const KernelHandle trayRemoval = RemoveTrayIconInBackground();
     for (const auto& card : state.cards) {
         card->FlushBeforeSave();
         card->CaptureGeometry();
     }
     SaveSettings();
-    RemoveTrayIcon();
-    DestroyWindowList();
     // The jump list comes before the mutex is freed: a new instance writes its own list with the
     // exit task, and this one must not overwrite that afterwards.
     UpdateJumpList(false);
-    // Everything that lasts is written. Tearing the windows down can take seconds (rich edits,
-    // tooltips), and a new start must not meet this instance meanwhile.
     ReleaseFirstInstance();
-    for (const auto& card : state.cards) {
-        card->DestroyCardWindow();
+    if (trayRemoval) {
+        // The shell has the removal by now; an icon whose owner is gone is dropped by the shell.
+        WaitForSingleObject(trayRemoval.get(), kTrayRemovalWaitMs);
     }
-    state.cards.clear();
-    PostQuitMessage(0);
+    // Everything that lasts is written, and a new instance may already run. Destroying the windows
+    // one by one protects nothing more and takes minutes with many cards; and the exit may come
+    // inside the modal loop of a dialog, box or menu whose owner must not vanish under it. So the
+    // process ends here, which closes whatever is open as if cancelled.
+    TerminateProcess(GetCurrentProcess(), 0);
 }

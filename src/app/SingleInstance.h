@@ -14,19 +14,23 @@ enum RequestEvent : DWORD {
 
 // Takes the mutex. True when this process is to run as the first instance; false when the
 // request went to the running instance (or could not be delivered) and the process ends.
-// A start that finds an instance on its way out waits for it and then runs as the first.
+// A start hands its request over and waits until the running instance says it served it; when
+// that instance goes away instead (it was on its way out), the start runs as the first instance.
 bool ClaimFirstInstance(LaunchOption option);
 
 // Creates the request events. One that cannot be created (another kind of object holds its
 // name) is left out, and its request cannot reach this instance.
 void CreateRequestEvents();
 
-// The events to wait on, each with the request it stands for; returns how many there are.
-DWORD RequestEventsToWaitOn(HANDLE (&handles)[kRequestEventCount],
-                            RequestEvent (&requests)[kRequestEventCount]);
+// From now on every signal of a request event posts `message` to `target`, with the request in
+// wParam; the exit request goes first when several are pending.
+void StartServingRequests(HWND target, UINT message);
 
-// Closes the request events: a start from now on sees an instance that is going away and waits
-// for the mutex instead of handing its request to nobody.
+// Tells the start that is waiting for its activate or window-list request that it was served.
+void AcknowledgeRequest();
+
+// Stops the watch and closes the request events: a start from now on sees an instance that is
+// going away and waits for the mutex instead of handing its request to nobody.
 void StopServingRequests();
 
 // Closes the events and lets go of the mutex, so that a new instance can start while this one

@@ -40,10 +40,19 @@ void AddTrayIcon() {
     Shell_NotifyIconW(NIM_ADD, &data);
 }
 
-void RemoveTrayIcon() {
-    if (TrayData().hWnd != nullptr) {
-        Shell_NotifyIconW(NIM_DELETE, &TrayData());
+KernelHandle RemoveTrayIconInBackground() {
+    if (TrayData().hWnd == nullptr) {
+        return {};
     }
+    const auto remove = [](void*) -> DWORD {
+        Shell_NotifyIconW(NIM_DELETE, &TrayData());
+        return 0;
+    };
+    KernelHandle thread(CreateThread(nullptr, 0, remove, nullptr, 0, nullptr));
+    if (!thread) {
+        remove(nullptr);
+    }
+    return thread;
 }
 
 void ShowTrayMenu() {

@@ -192,3 +192,50 @@ TEST(Lifecycle, CloseRequestsLikeTaskkillsLeaveTheApplicationWindowInPlace) {
     EXPECT_TRUE(sorvin.process().Running());
     EXPECT_TRUE(sorvin.Exit());
 }
+
+namespace {
+// True while another process holds the lock that starts take turns at to hand over a request.
+bool HandOverLockHeldElsewhere() {
+    const KernelHandle lock(OpenMutexW(SYNCHRONIZE, FALSE, L"Local\\SorvinRequestLock_test"));
+    if (!lock) {
+        return false;
+    }
+    const DWORD result = WaitForSingleObject(lock.get(), 0);
+    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) {
+        ReleaseMutex(lock.get());
+        return false;
+    }
+    return result == WAIT_TIMEOUT;
+}
+} // namespace
+
+TEST(Lifecycle, PlainStartTogetherWithAnExitEndsWithARunningInstance) {
+    for (int trial = 0; trial < 3; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        TempDir temp;
+        ASSERT_TRUE(WriteSeedSettings(temp.File(L"settings.json"), {SeedCard{}}));
+        Sorvin first(temp.path());
+        ASSERT_TRUE(first.Start());
+        const HWND app = first.AppWindow();
+        ASSERT_NE(app, nullptr);
+        const KernelHandle ui(
+            OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(app, nullptr)));
+        ASSERT_TRUE(ui);
+        // With the instance's UI thread held, both requests reach it before it serves either: the
+        // same instant, made wide enough to be met every time.
+        ASSERT_NE(SuspendThread(ui.get()), static_cast<DWORD>(-1));
+        Process exit;
+        ASSERT_TRUE(exit.Start(SorvinExePath(), L"--exit-app", first.environment()));
+        EXPECT_TRUE(exit.WaitForExit(20s));
+        Sorvin next(temp.path());
+        ASSERT_TRUE(next.process().Start(SorvinExePath(), L"", next.environment()));
+        // Once the plain start waits in its turn at the hand-over, its request is on its way.
+        WaitUntil([&] { return HandOverLockHeldElsewhere() || !next.process().Running(); }, 20s);
+        ResumeThread(ui.get());
+        EXPECT_TRUE(first.WaitForExit(30s));
+        EXPECT_TRUE(WaitUntil([&] { return !next.Cards().empty(); }, 40s))
+            << "the start met the exiting instance and no Sorvin runs now (exit code "
+            << next.process().ExitCode() << ")";
+        EXPECT_TRUE(next.process().Running());
+    }
+}
