@@ -412,7 +412,7 @@ int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath, double
         RegisterLineListClass();
     });
     step("application window", [] {
-        SetAppWindow(CreateAppWindow());
+        SetAppWindow(CreateAppWindow(nullptr));
         RegisterTaskbarCreatedMessage();
     });
     step("tray icon", [] { AddTrayIcon(); });

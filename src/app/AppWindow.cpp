@@ -1,7 +1,6 @@
 #include "app/AppWindow.h"
 
 #include "app/AppShell.h"
-#include "app/Application.h"
 #include "app/CardRegistry.h"
 #include "app/JumpList.h"
 #include "app/Tray.h"
@@ -45,6 +44,14 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     }
     switch (message) {
+    case WM_NCCREATE:
+        SetWindowLongPtrW(
+            window, GWLP_USERDATA,
+            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        break;
+    case WM_NCDESTROY:
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        break;
     case WM_QUERYENDSESSION:
         SaveForEndOfSession();
         // The program never stands in the way of the session ending.
@@ -70,7 +77,10 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         ArmUpdateTimer(window);
         return 0;
     case WM_APP_REQUEST:
-        ServeRequest(static_cast<RequestEvent>(wParam));
+        if (const auto onRequest =
+                reinterpret_cast<RequestHandler>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
+            onRequest(wParam);
+        }
         return 0;
     case WM_APP_UPDATE_RESULT:
         HandleUpdateResult(reinterpret_cast<UpdateCheckResult*>(lParam));
@@ -96,7 +106,7 @@ void RegisterAppWindowClass() {
     RegisterClassExW(&wc);
 }
 
-HWND CreateAppWindow() {
+HWND CreateAppWindow(RequestHandler onRequest) {
     return CreateWindowExW(WS_EX_TOOLWINDOW, kAppClassName, L"Sorvin", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                           AppInstance(), nullptr);
+                           AppInstance(), reinterpret_cast<void*>(onRequest));
 }

@@ -7,5 +7,8 @@ constexpr UINT WM_APP_POST_START = WM_APP + 4;
 // A request of a later start; wParam is its RequestEvent.
 constexpr UINT WM_APP_REQUEST = WM_APP + 6;
 
+// What the window does with WM_APP_REQUEST: the application above it serves the request.
+using RequestHandler = void (*)(WPARAM request);
+
 void RegisterAppWindowClass();
-HWND CreateAppWindow();
+HWND CreateAppWindow(RequestHandler onRequest);

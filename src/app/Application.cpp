@@ -47,7 +47,6 @@ void StartCards() {
         first->BringToFront();
     }
 }
-} // namespace
 
 void ServeRequest(RequestEvent request) {
     switch (request) {
@@ -66,6 +65,7 @@ void ServeRequest(RequestEvent request) {
         break;
     }
 }
+} // namespace
 
 void ServeActivateRequest() {
     CardWindow* choice = nullptr;
@@ -109,7 +109,7 @@ int RunApplication(HINSTANCE instance) {
     RegisterAppWindowClass();
     RegisterCardWindowClass();
     RegisterLineListClass();
-    SetAppWindow(CreateAppWindow());
+    SetAppWindow(CreateAppWindow([](WPARAM request) { ServeRequest(static_cast<RequestEvent>(request)); }));
     StartServingRequests(AppWindow(), WM_APP_REQUEST);
     RegisterTaskbarCreatedMessage();
     AddTrayIcon();
