@@ -34,6 +34,19 @@ if(NOT _key_length EQUAL 128 OR NOT _key MATCHES "^[0-9A-Fa-f]+$")
                         "got ${_key_length} characters")
 endif()
 string(TOLOWER "${_key}" _key)
+# Any 128 digits are no key: all zeros, all FF, a coordinate not below p, a point off the curve. Such a
+# build could never verify an update. The check takes a moment, so a key that passed is remembered.
+if(NOT _key STREQUAL "${SORVIN_UPDATE_KEY_ON_CURVE}")
+    include(${CMAKE_CURRENT_LIST_DIR}/P256Check.cmake)
+    string(SUBSTRING "${_key}" 0 64 _key_x)
+    string(SUBSTRING "${_key}" 64 64 _key_y)
+    sorvin_p256_on_curve(${_key_x} ${_key_y} _on_curve)
+    if(NOT _on_curve)
+        message(FATAL_ERROR "SORVIN_UPDATE_PUBLIC_KEY is not a point of the curve P-256 (X and Y must be below p "
+                            "and satisfy its equation): use the line that 'sorvin-release keygen' prints")
+    endif()
+    set(SORVIN_UPDATE_KEY_ON_CURVE "${_key}" CACHE INTERNAL "The last public key found on P-256")
+endif()
 # Two points share each X: the test key Q and its negation -Q, whose private key n - d follows from the
 # published d just as well. So X alone decides, and only the test key itself is ever trusted.
 string(SUBSTRING "${_key}" 0 64 _key_x)

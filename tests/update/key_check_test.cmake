@@ -8,6 +8,14 @@ set(negated_test_key
 # Any other P-256 key.
 set(other_key
     "43016db71704fbf4124c2b5d83992008721677d1635265219361bfd30b00235fcdcf46e0c5e59fb3fcc3428946750771b74c3922f8f1ade0db4a99d9e26f238f")
+# 128 hex digits that name no point of P-256.
+string(REPEAT "0" 128 zeros)
+string(REPEAT "f" 128 all_ff)
+# X = p (the all-FF X above is more than p, this is exactly p), with the other key's Y.
+set(x_at_p "ffffffff00000001000000000000000000000000ffffffffffffffffffffffffcdcf46e0c5e59fb3fcc3428946750771b74c3922f8f1ade0db4a99d9e26f238f")
+# The other key with its last digit changed.
+set(off_curve
+    "43016db71704fbf4124c2b5d83992008721677d1635265219361bfd30b00235fcdcf46e0c5e59fb3fcc3428946750771b74c3922f8f1ade0db4a99d9e26f238e")
 string(TOUPPER "${test_key}" test_key_upper)
 string(TOUPPER "${negated_test_key}" negated_test_key_upper)
 
@@ -19,7 +27,11 @@ set(cases
     "test key in capitals with host|updates.example.com|${test_key_upper}|published test key"
     "negated test key with host|updates.example.com|${negated_test_key}|published test key"
     "negated test key in capitals with host|updates.example.com|${negated_test_key_upper}|published test key"
-    "negated test key without host|-|${negated_test_key}|published test key")
+    "negated test key without host|-|${negated_test_key}|published test key"
+    "all zeros|updates.example.com|${zeros}|not a point of the curve"
+    "all FF|updates.example.com|${all_ff}|not a point of the curve"
+    "X not below p|updates.example.com|${x_at_p}|not a point of the curve"
+    "Y off the curve|updates.example.com|${off_curve}|not a point of the curve")
 
 set(failures 0)
 set(index 0)
