@@ -11,9 +11,12 @@
 ;   /SUPPRESSMSGBOXES  no message boxes; every question takes its default answer
 ;   /NORESTART         accepted; the installer never restarts Windows anyway
 ;   /RELAUNCH          start the installed sorvin.exe after a successful install
+;   /ALLOWDOWNGRADE    install over a newer installed version without asking
 ;
 ; Exit codes: 0 installed; 3 a running Sorvin did not end; 4 the new program could not be written;
-; 5 the new program could not take the old one's place. On 3 to 5 the previous install is unchanged.
+; 5 the new program could not take the old one's place; 6 a newer version is installed and the install
+; was declined (refused in a run without questions unless /ALLOWDOWNGRADE). On 3 to 6 the previous install
+; is unchanged.
 
 Unicode true
 Target amd64-unicode
@@ -24,6 +27,7 @@ SetCompressor /SOLID lzma
 !include MUI2.nsh
 !include FileFunc.nsh
 !include LogicLib.nsh
+!include WordFunc.nsh
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Sorvin"
 !define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
@@ -45,6 +49,7 @@ ShowUninstDetails nevershow
 Var SuppressBoxes
 Var Relaunch
 Var MutexName
+Var AllowDowngrade
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -173,7 +178,55 @@ Function .onInit
     ${IfNot} ${Errors}
         StrCpy $Relaunch 1
     ${EndIf}
+    ClearErrors
+    ${GetOptions} $R0 "/ALLOWDOWNGRADE" $R1
+    ${IfNot} ${Errors}
+        StrCpy $AllowDowngrade 1
+    ${EndIf}
     Call PickMutexName
+    Call RefuseUnwantedDowngrade
+FunctionEnd
+
+; $1 = the numeric part of the version text in $0 (up to a "-" suffix).
+Function VersionNumbersOf
+    StrCpy $1 ""
+    StrCpy $2 0
+    ${Do}
+        StrCpy $3 $0 1 $2
+        ${If} $3 == ""
+        ${OrIf} $3 == "-"
+            ${Break}
+        ${EndIf}
+        StrCpy $1 "$1$3"
+        IntOp $2 $2 + 1
+    ${Loop}
+FunctionEnd
+
+; An older version over a newer one is asked for in an interactive run and refused, with exit code 6, in
+; a run without questions, unless /ALLOWDOWNGRADE says it is wanted.
+Function RefuseUnwantedDowngrade
+    ClearErrors
+    ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+    ${If} ${Errors}
+    ${OrIf} $0 == ""
+    ${OrIf} $AllowDowngrade == 1
+        Return
+    ${EndIf}
+    StrCpy $4 $0
+    Call VersionNumbersOf
+    ${VersionCompare} $1 "${VERSION_NUMBERS}" $2
+    ${If} $2 != 1
+        Return
+    ${EndIf}
+    ${If} ${Silent}
+    ${OrIf} $SuppressBoxes == 1
+        SetErrorLevel 6
+        Quit
+    ${EndIf}
+    MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 "より新しい Sorvin $4 がインストールされています。$\r$\n古いバージョン ${VERSION} をインストールしますか？" IDYES downgrade
+    SetErrorLevel 6
+    Quit
+    downgrade:
 FunctionEnd
 
 ; Fails the install with the exit code after telling the user, unless boxes are suppressed.

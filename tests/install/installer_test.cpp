@@ -459,8 +459,8 @@ TEST_F(Installer, UpdateLoopFromASignedManifestReplacesTheRunningVersionOnYes) {
     CreateDirectoryW(work.c_str(), nullptr);
     Process tool;
     ASSERT_TRUE(tool.Start(ExeDirectory() + L"\\sorvin-release.exe",
-                           L"sign \"" + test_server::TestKeyPath() + L"\" " + kNextVersion + L" \"" +
-                               kNextInstaller + L"\" " + server.Url(kInstallerPath),
+                           L"sign --allow-http \"" + test_server::TestKeyPath() + L"\" " + kNextVersion +
+                               L" \"" + kNextInstaller + L"\" " + server.Url(kInstallerPath),
                            {}, work));
     ASSERT_TRUE(tool.WaitForExit(30s));
     ASSERT_EQ(tool.ExitCode(), 0u);
@@ -553,6 +553,39 @@ TEST_F(Installer, InteractiveInstallThatCannotEndARunningSorvinSaysSoAndChangesN
     ASSERT_TRUE(holder.WaitForExit(10s));
     EXPECT_TRUE(ReadFileBytes(InstalledExe()) == oldProgram) << "the previous sorvin.exe was changed";
     EXPECT_EQ(RegString(kUninstallKey, L"DisplayVersion"), std::wstring(kVersion));
+}
+
+TEST_F(Installer, OlderVersionOverANewerOneIsAskedForOrRefusedWithItsOwnExitCode) {
+    ASSERT_EQ(Install(kNextInstaller, L"/VERYSILENT"), 0);
+    const auto newer = ReadFileBytes(InstalledExe());
+    ASSERT_TRUE(newer.has_value());
+    auto unchanged = [&] {
+        return ReadFileBytes(InstalledExe()) == newer &&
+               RegString(kUninstallKey, L"DisplayVersion") == std::wstring(kNextVersion);
+    };
+    // Without questions: refused, as the updater's own switches would be too.
+    EXPECT_EQ(Install(kInstaller, L"/VERYSILENT"), 6);
+    EXPECT_TRUE(unchanged());
+    EXPECT_EQ(Install(kInstaller, kUpdaterSwitches), 6);
+    EXPECT_TRUE(unchanged());
+
+    // Asked, and declined.
+    Process setup;
+    ASSERT_TRUE(setup.Start(kInstaller, L"", environment_));
+    const HWND box = WaitForMessageBoxStartingWith(
+        setup.Id(), std::wstring(L"より新しい Sorvin ") + kNextVersion + L" がインストールされています。",
+        60s);
+    ASSERT_NE(box, nullptr);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDNO)));
+    ASSERT_TRUE(setup.WaitForExit(30s));
+    EXPECT_EQ(setup.ExitCode(), 6u);
+    EXPECT_TRUE(unchanged());
+
+    // Wanted: the older version goes in.
+    EXPECT_EQ(Install(kInstaller, L"/VERYSILENT /ALLOWDOWNGRADE"), 0);
+    EXPECT_EQ(RegString(kUninstallKey, L"DisplayVersion"), std::wstring(kVersion));
+    EXPECT_EQ(ProductVersionOf(InstalledExe()), kVersion);
 }
 
 TEST_F(Installer, ANewProgramThatCannotBeWrittenLeavesTheOldOne) {
