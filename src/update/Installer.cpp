@@ -5,12 +5,13 @@
 #include "settings/TextConvert.h"
 #include "update/FileDigest.h"
 #include "update/HttpTransfer.h"
+#include "update/InstallOutcome.h"
 #include "update/UpdateSource.h"
 #include "update/Version.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
+#include <cstring>
 #include <cwchar>
 #include <utility>
 
@@ -69,6 +70,47 @@ KernelHandle OpenUpdateFolder(const std::wstring& folder) {
     }
     return held;
 }
+// The file's identity on its volume; 128-bit where the file system has such ids, else 64-bit.
+struct FileIdentity {
+    ULONGLONG volume = 0;
+    unsigned char id[16] = {};
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && std::memcmp(id, other.id, sizeof(id)) == 0;
+    }
+};
+
+bool IdentityOf(HANDLE file, FileIdentity& identity) {
+    FILE_ID_INFO full{};
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &full, sizeof(full))) {
+        identity.volume = full.VolumeSerialNumber;
+        static_assert(sizeof(full.FileId) == sizeof(identity.id), "a 128-bit file id");
+        std::memcpy(identity.id, &full.FileId, sizeof(identity.id));
+        return true;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(file, &info)) {
+        return false;
+    }
+    identity.volume = info.dwVolumeSerialNumber;
+    const ULONGLONG index = (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    std::memcpy(identity.id, &index, sizeof(index));
+    return true;
+}
+
+// The identity of the file the process was started from, opened by the image name the system keeps.
+bool ImageIdentityOf(HANDLE process, FileIdentity& identity) {
+    std::wstring image(32768, L'\0');
+    DWORD length = static_cast<DWORD>(image.size());
+    if (!QueryFullProcessImageNameW(process, 0, image.data(), &length) || length == 0) {
+        return false;
+    }
+    image.resize(length);
+    const KernelHandle file(CreateFileW(image.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return file && IdentityOf(file.get(), identity);
+}
+
 bool FileHasDigest(const std::wstring& path, const std::string& sha256) {
     Sha256Digest digest{};
     return HashFile(path, digest) && DigestToHex(digest) == sha256;
@@ -153,12 +195,55 @@ bool PrepareInstallerIn(const std::wstring& updateFolder, const UpdateManifest& 
     return false;
 }
 
+void RemoveUpdaterFiles(const std::wstring& updateFolder) {
+    const DWORD attributes = GetFileAttributesW(updateFolder.c_str());
+    if (!IsFullyQualified(updateFolder) || attributes == INVALID_FILE_ATTRIBUTES ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return;
+    }
+    CleanUpdateFolder(updateFolder, std::wstring());
+}
+
 bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPath,
                       KernelHandle& installerFile, std::wstring& errorText) {
     return PrepareInstallerIn(UpdateFolderPath(), manifest, installerPath, installerFile, errorText);
 }
 
-bool LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256) {
+InstallerStart StartHeldInstaller(const std::wstring& installerPath, HANDLE installerFile) {
+    FileIdentity held;
+    if (!IdentityOf(installerFile, held)) {
+        return InstallerStart::Failed;
+    }
+    // The path may name another file by now (a folder renamed and planted again, a file renamed over it
+    // from outside): the process starts suspended, and runs only when its image is the held file.
+    std::wstring commandLine = L"\"" + installerPath + L"\" " + kInstallerParameters;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(installerPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                        CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup,
+                        &started)) {
+        return InstallerStart::Failed;
+    }
+    const KernelHandle process(started.hProcess);
+    const KernelHandle thread(started.hThread);
+    FileIdentity image;
+    const bool known = ImageIdentityOf(process.get(), image);
+    if (!known || !(image == held)) {
+        // Ended before it ran a single instruction of its own, and gone before the user hears of it.
+        TerminateProcess(process.get(), 1);
+        WaitForSingleObject(process.get(), 10000);
+        return known ? InstallerStart::OtherFile : InstallerStart::Failed;
+    }
+    if (ResumeThread(thread.get()) == static_cast<DWORD>(-1)) {
+        TerminateProcess(process.get(), 1);
+        return InstallerStart::Failed;
+    }
+    return InstallerStart::Started;
+}
+
+bool LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256,
+                     const std::string& version) {
     // The handle has kept every writer out since the check; a file that reads differently now (changed
     // by something no sharing rule stops) is not started.
     Sha256Digest digest{};
@@ -168,18 +253,19 @@ bool LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, co
                     MB_ICONWARNING);
         return false;
     }
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
-    info.hwnd = nullptr;
-    info.lpVerb = nullptr;
-    info.lpFile = installerPath.c_str();
-    info.lpParameters = kInstallerParameters;
-    info.lpDirectory = nullptr;
-    info.nShow = SW_SHOWNORMAL;
-    if (ShellExecuteExW(&info)) {
+    // Written before the start: the installer ends this program, and the one that comes back reads it.
+    const std::wstring folder = UpdateFolderPath();
+    WriteLaunchRecord(folder, LaunchRecord{version, NowInSeconds(), false});
+    const InstallerStart started = StartHeldInstaller(installerPath, installerFile);
+    if (started == InstallerStart::Started) {
         // The installer replaces the program and starts it again; nothing waits for it.
         return true;
+    }
+    DeleteFileW(LaunchRecordPath(folder).c_str());
+    if (started == InstallerStart::OtherFile) {
+        MessageBoxW(nullptr, L"ダウンロードしたファイルが更新情報と一致しません。", L"Sorvin",
+                    MB_ICONWARNING);
+        return false;
     }
     MessageBoxW(nullptr, L"更新プログラムを起動できませんでした。", L"Sorvin", MB_ICONWARNING);
     return false;

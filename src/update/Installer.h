@@ -4,6 +4,8 @@
 #include "draw/Handles.h"
 #include "update/Manifest.h"
 
+#include <windows.h>
+
 #include <string>
 
 // The switches every installer is started with.
@@ -31,6 +33,17 @@ bool PrepareInstaller(const UpdateManifest& manifest, std::wstring& installerPat
 // delete the file, so the path names what was verified.
 KernelHandle OpenVerifiedInstaller(const std::wstring& path, const std::string& sha256);
 
+enum class InstallerStart { Started, OtherFile, Failed };
+// Starts the installer at the path with kInstallerParameters, and lets it run only when the file it was
+// started from is the held one (same volume and file id); a process of another file is ended before it
+// runs. OtherFile then, Failed when it could not be started or compared.
+InstallerStart StartHeldInstaller(const std::wstring& installerPath, HANDLE installerFile);
+
+// Deletes the folder's installers and downloads (IsUpdaterFileName), unless the folder is a link.
+void RemoveUpdaterFiles(const std::wstring& updateFolder);
+
 // UI thread: checks the held installer's digest once more and starts it; true when it started (the
-// caller then has the program end), otherwise warns and returns false.
-bool LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256);
+// caller then has the program end), otherwise warns and returns false. The version is recorded
+// (InstallOutcome.h) for the program that comes back.
+bool LaunchInstaller(const std::wstring& installerPath, HANDLE installerFile, const std::string& sha256,
+                     const std::string& version);

@@ -2,6 +2,7 @@
 
 #include "settings/CardRecord.h"
 #include "settings/TextConvert.h"
+#include "update/InstallOutcome.h"
 #include "update/Installer.h"
 #include "update/Manifest.h"
 #include "update/UpdateSource.h"
@@ -20,6 +21,7 @@ constexpr UINT kCheckPeriodMs = 21600000;
 struct UpdaterState {
     std::atomic<bool> updateCheckRunning{false};
     bool updatePromptDeclined = false; // UI thread only; lives for the run
+    bool resultAwaited = false;        // UI thread only: a user asked while the running check ran
     std::atomic<HWND> updateWindow{nullptr};
 };
 
@@ -31,6 +33,7 @@ UpdaterState& State() {
 
 void ArmUpdateTimer(HWND appWindow) {
     State().updateWindow.store(appWindow);
+    CleanUpAfterInstall(UpdateFolderPath(), CurrentVersion());
     if (IsUpdateSourceConfigured()) {
         SetTimer(appWindow, kUpdateTimerId, kFirstCheckDelayMs, nullptr);
     }
@@ -55,7 +58,11 @@ void StartUpdateCheck(bool manual) {
     }
     UpdaterState& state = State();
     if (state.updateCheckRunning.exchange(true)) {
-        // A request during a running check is dropped; that check keeps its own kind.
+        // No second check: the running one answers the user as if asked, however long it still takes.
+        if (manual) {
+            state.resultAwaited = true;
+            MessageBoxW(nullptr, kCheckUnderWayText, L"Sorvin", MB_SETFOREGROUND | MB_ICONINFORMATION);
+        }
         return;
     }
     auto result = std::make_unique<UpdateCheckResult>();
@@ -88,6 +95,19 @@ void PerformUpdateCheck(UpdateCheckResult& result) {
         result.status = UpdateCheckStatus::Failed;
         result.errorText = L"更新情報の署名を確認できませんでした。安全のため更新を中止しました。";
         return;
+    }
+    // The installer of this version ran and the program came back older: no download, no prompt for a
+    // while, one word to the user. Asked for by the user, it is offered all the same.
+    if (!result.manual) {
+        const std::wstring folder = UpdateFolderPath();
+        auto record = ReadLaunchRecord(folder);
+        if (record && HoldsBack(*record, manifest.version, CurrentVersion(), NowInSeconds())) {
+            result.status = UpdateCheckStatus::NotTaken;
+            result.tellNotTaken = !record->reported;
+            record->reported = true;
+            WriteLaunchRecord(folder, *record);
+            return;
+        }
     }
     std::wstring installerPath;
     KernelHandle installerFile;
@@ -129,6 +149,10 @@ void HandleUpdateResult(UpdateCheckResult* result) {
     if (!owned) {
         return;
     }
+    if (state.resultAwaited) {
+        state.resultAwaited = false;
+        owned->manual = true;
+    }
     switch (owned->status) {
     case UpdateCheckStatus::Failed:
         if (owned->manual) {
@@ -142,6 +166,12 @@ void HandleUpdateResult(UpdateCheckResult* result) {
                         MB_SETFOREGROUND | MB_ICONINFORMATION);
         }
         break;
+    case UpdateCheckStatus::NotTaken:
+        if (owned->tellNotTaken) {
+            MessageBoxW(nullptr, UpdateNotTakenText(owned->version, CurrentVersion()).c_str(), L"Sorvin",
+                        MB_SETFOREGROUND | MB_ICONWARNING);
+        }
+        break;
     case UpdateCheckStatus::InstallerReady:
         if (owned->manual || !state.updatePromptDeclined) {
             const std::wstring prompt = UpdatePromptText(owned->version, CurrentVersion(), owned->notes);
@@ -149,8 +179,8 @@ void HandleUpdateResult(UpdateCheckResult* result) {
                                            MB_TOPMOST | MB_SETFOREGROUND | MB_ICONINFORMATION | MB_YESNO);
             if (answer == IDYES) {
                 // The installer replaces the program and starts it again; the application ends first.
-                if (LaunchInstaller(owned->installerPath, owned->installerFile.get(),
-                                    owned->installerSha256)) {
+                if (LaunchInstaller(owned->installerPath, owned->installerFile.get(), owned->installerSha256,
+                                    WideToUtf8(owned->version))) {
                     PostMessageW(state.updateWindow.load(), WM_APP_INSTALLER_STARTED, 0, 0);
                 }
             } else {

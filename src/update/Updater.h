@@ -14,7 +14,8 @@ bool IsUpdateSourceConfigured();
 // Timer of automatic checks on the application window.
 constexpr UINT_PTR kUpdateTimerId = 49374;
 
-enum class UpdateCheckStatus : std::int32_t { UpToDate = 0, InstallerReady = 1, Failed = 2 };
+// NotTaken: the offered version's installer ran lately and the program is still older (held back).
+enum class UpdateCheckStatus : std::int32_t { UpToDate = 0, InstallerReady = 1, Failed = 2, NotTaken = 3 };
 
 // Posted to the window given to ArmUpdateTimer: the result of a check (lParam, see below), and the word
 // that the installer has started and the program is to end as through its exit command.
@@ -29,6 +30,7 @@ struct UpdateCheckResult {
     std::wstring notes;
     std::wstring installerPath;
     std::wstring errorText;
+    bool tellNotTaken = false; // NotTaken for the first time: the user hears of it once
     // The installer held open for reading only, from the check to the launch, and the digest it had.
     KernelHandle installerFile;
     std::string installerSha256;

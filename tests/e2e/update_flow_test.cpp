@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,16 +73,18 @@ class UpdateFlow : public testing::Test {
     const std::wstring& dataDir() const { return dataDir_; }
     const std::wstring& installerLog() const { return installerLog_; }
 
-    // Publishes the test installer and a manifest for it, signed by sorvin-release with the test key.
-    void PublishRelease(const std::wstring& version, const std::wstring& notes = L"",
-                        const std::wstring& installerFile = ExeDirectory() + L"\\update_installer.exe") {
+    // Publishes the test installer of that version and a manifest for it, signed by sorvin-release with
+    // the test key.
+    void PublishRelease(const std::wstring& version, const std::wstring& notes = L"") {
+        const std::wstring installerFile = VersionedInstaller(version);
         const auto installer = ReadFileBytes(installerFile);
         ASSERT_TRUE(installer.has_value());
         ASSERT_FALSE(server().Put(kInstallerPath, *installer).empty());
         const std::wstring work = temp_.File(L"release");
         CreateDirectoryW(work.c_str(), nullptr);
-        std::wstring arguments = L"sign \"" + test_server::TestKeyPath() + L"\" " + version + L" \"" +
-                                 installerFile + L"\" " + server().Url(kInstallerPath);
+        // The loopback server speaks plain HTTP.
+        std::wstring arguments = L"sign --allow-http \"" + test_server::TestKeyPath() + L"\" " + version +
+                                 L" \"" + installerFile + L"\" " + server().Url(kInstallerPath);
         if (!notes.empty()) {
             arguments += L" \"" + notes + L"\"";
         }
@@ -92,6 +95,10 @@ class UpdateFlow : public testing::Test {
         const auto manifest = ReadFileBytes(work + L"\\version.json");
         ASSERT_TRUE(manifest.has_value());
         ASSERT_FALSE(server().Put(kManifestPath, *manifest).empty());
+    }
+
+    static std::wstring VersionedInstaller(const std::wstring& version) {
+        return ExeDirectory() + L"\\update_installer-" + version + L".exe";
     }
 
     // Fires the automatic check's timer until the server has seen `count` manifest requests in all
@@ -106,6 +113,20 @@ class UpdateFlow : public testing::Test {
                 return false;
             },
             30s, 200ms);
+    }
+
+    // Automatic checks up to `count` manifest requests, of which the last two show nothing: a tick starts
+    // a check only once the one before was handled, and a box would then exist.
+    void ExpectQuietChecksUpTo(size_t count) {
+        ASSERT_TRUE(TickUntilManifestRequests(count - 1));
+        ASSERT_TRUE(TickUntilManifestRequests(count));
+        EXPECT_TRUE(AllDialogs(sorvin()).empty());
+    }
+
+    // Answers the box and waits until no dialog of the process is left.
+    void AnswerAll(HWND box, int button) {
+        Answer(box, button);
+        ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
     }
 
     size_t ManifestRequests() { return server().CountRequests(Narrow(kManifestPath)); }
@@ -135,6 +156,60 @@ class UpdateFlow : public testing::Test {
         dialogs_e2e::ClickButton(list, IDCANCEL);
         return WaitUntil([&] { return !IsWindow(list); });
     }
+
+    // Starts the instance and publishes 1.0.1: the prompt, once the automatic check prepared it.
+    void OpenPromptFor101(HWND& prompt) {
+        ASSERT_TRUE(sorvin().Start());
+        PublishRelease(L"1.0.1");
+        ASSERT_TRUE(TickUntilManifestRequests(1));
+        prompt = WaitForBox(sorvin());
+        ASSERT_NE(prompt, nullptr);
+    }
+
+    // Another program of the user, a working one that would leave a record too, whose digest is not the
+    // signed one.
+    static std::string OtherProgram() {
+        return ReadFileBytes(ExeDirectory() + L"\\update_installer.exe").value_or(std::string()) +
+               std::string(4096, 'S');
+    }
+
+    // Opens the prompt for 1.0.1, lets `swap` put another working program (one that would leave a record
+    // too) where the verified installer was, and answers はい. Only the verified installer may start: the
+    // mismatch is reported with nothing started, or, where the platform refused the swap, the verified
+    // file is the one that runs.
+    void ExpectOnlyTheVerifiedInstallerStarts(
+        const std::function<bool(const std::wstring& installer, const std::wstring& other)>& swap) {
+        HWND prompt = nullptr;
+        ASSERT_NO_FATAL_FAILURE(OpenPromptFor101(prompt));
+        const std::wstring installer = dataDir() + L"\\update\\sorvin-setup-1.0.1.exe";
+        const std::wstring otherFile = temp_.File(L"other.exe");
+        ASSERT_TRUE(WriteFileBytes(otherFile, OtherProgram()));
+
+        const bool swapped = swap(installer, otherFile);
+        if (test_server::RunningUnderWine()) {
+            // Nothing there stops any of the swaps: the check below is the only guard left.
+            EXPECT_TRUE(swapped);
+        }
+        Answer(prompt, IDYES);
+        if (!swapped) {
+            ASSERT_TRUE(sorvin().WaitForExit(20s));
+            ASSERT_TRUE(WaitUntil([&] { return FileExists(installerLog()); }, 20s));
+            const auto record = ReadFileBytes(installerLog());
+            ASSERT_TRUE(record.has_value());
+            EXPECT_EQ(_wcsnicmp(Utf8ToWide(*record).c_str(), installer.c_str(), installer.size()), 0);
+            return;
+        }
+        const HWND warning = WaitForMessageBox(sorvin().Id(), kMismatch, 20s);
+        ASSERT_NE(warning, nullptr);
+        // The other program was ended before the warning came: had it run at all, its record would be here.
+        EXPECT_FALSE(FileExists(installerLog()));
+        Answer(warning, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+        EXPECT_TRUE(sorvin().process().Running());
+        EXPECT_FALSE(FileExists(installerLog()));
+    }
+
+    std::wstring TempFile(const std::wstring& name) { return temp_.File(name); }
 
   private:
     TempDir temp_;
@@ -169,11 +244,8 @@ TEST_F(UpdateFlow, AutomaticChecksStaySilentUntilAnInstallerIsReadyAndAfterItWas
     Answer(prompt, IDNO);
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
 
-    // Declined: the next automatic check reuses the installer and asks nothing. A further tick can only
-    // start once that check's result was handled, and a box would then already exist.
-    ASSERT_TRUE(TickUntilManifestRequests(4));
-    ASSERT_TRUE(TickUntilManifestRequests(5));
-    EXPECT_TRUE(AllDialogs(sorvin()).empty());
+    // Declined: the next automatic checks reuse the installer and ask nothing.
+    ExpectQuietChecksUpTo(5);
     EXPECT_EQ(InstallerDownloads(), 1u);
     EXPECT_FALSE(FileExists(installerLog()));
 
@@ -227,9 +299,18 @@ TEST_F(UpdateFlow, ManifestThatFailsItsSignatureStartsNoDownload) {
 TEST_F(UpdateFlow, InstallerThatCannotStartIsReportedAndKept) {
     ASSERT_TRUE(sorvin().Start());
     // Signed and matching its digest, but no program.
-    const std::wstring broken = dataDir() + L"-broken-installer.exe";
-    ASSERT_TRUE(WriteFileBytes(broken, std::string(4096, '\x5A')));
-    PublishRelease(L"1.0.1", L"", broken);
+    // The release tool signs no such file (it has no version resource): signed here instead.
+    const std::string broken(4096, '\x5A');
+    const std::string sha256 = server().Put(kInstallerPath, broken);
+    ASSERT_FALSE(sha256.empty());
+    const std::string signature = server().PythonSign(test_server::kSigningTag, "1.0.1", sha256);
+    ASSERT_FALSE(signature.empty());
+    ASSERT_FALSE(server()
+                     .Put(kManifestPath, "{\"version\": \"1.0.1\", \"url\": " +
+                                             test_server::Quoted(Narrow(server().Url(kInstallerPath))) +
+                                             ", \"sha256\": \"" + sha256 + "\", \"signature\": \"" +
+                                             signature + "\"}")
+                     .empty());
     ASSERT_TRUE(TickUntilManifestRequests(1));
     const HWND prompt = WaitForBox(sorvin());
     ASSERT_NE(prompt, nullptr);
@@ -250,7 +331,6 @@ TEST_F(UpdateFlow, InstallerThatCannotStartIsReportedAndKept) {
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
     EXPECT_TRUE(sorvin().process().Running());
     EXPECT_TRUE(FileExists(dataDir() + L"\\update\\sorvin-setup-1.0.1.exe"));
-    DeleteFileW(broken.c_str());
 }
 
 TEST_F(UpdateFlow, ManualCheckFromTheTrayReportsTheCurrentVersionWhenNothingIsNewer) {
@@ -295,35 +375,63 @@ TEST_F(UpdateFlow, NotesStandInThePromptAndAfterNoOnlyAManualCheckAsksAgain) {
     EXPECT_FALSE(FileExists(installerLog()));
 }
 
-TEST_F(UpdateFlow, ManualRequestWhileACheckRunsStartsNoSecondCheckAndShowsNothing) {
+TEST_F(UpdateFlow, ManualRequestWhileACheckRunsSaysSoAndTheRunningCheckAnswersIt) {
     ASSERT_TRUE(sorvin().Start());
     const std::string upToDate = "{\"version\": \"1.0.0\"}";
+    const std::wstring underWay = L"更新を確認しています。結果はこのあとお知らせします。";
 
-    // A manual check held at the server: a second request is dropped, and only the first one reports.
+    // A manual check held at the server: a second request starts no second check, and says so.
     ASSERT_FALSE(server().Put(kManifestPath, upToDate, 200, true).empty());
     ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
     ASSERT_TRUE(WaitUntil([&] { return ManifestRequests() == 1; }, 20s));
     ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
-    ASSERT_TRUE(UiThreadCaughtUp());
+    HWND notice = WaitForMessageBox(sorvin().Id(), underWay, 20s);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(WindowText(notice), L"Sorvin");
+    Answer(notice, IDOK);
     ASSERT_TRUE(server().Release(kManifestPath));
-    const HWND box = WaitForMessageBox(sorvin().Id(), kUpToDate, 20s);
+    HWND box = WaitForMessageBox(sorvin().Id(), kUpToDate, 20s);
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(ManifestRequests(), 1u);
     Answer(box, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
 
-    // An automatic check held at the server: the manual request is dropped, and the running check
-    // still reports as automatic, that is not at all.
+    // An automatic check held at the server: the user asking gets the notice, and the running check's
+    // result, reported as for a manual check.
     ASSERT_FALSE(server().Put(kManifestPath, upToDate, 200, true).empty());
     ASSERT_TRUE(TickUntilManifestRequests(2));
     ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
-    ASSERT_TRUE(UiThreadCaughtUp());
-    EXPECT_EQ(ManifestRequests(), 2u);
+    notice = WaitForMessageBox(sorvin().Id(), underWay, 20s);
+    ASSERT_NE(notice, nullptr);
     ASSERT_TRUE(server().Release(kManifestPath));
-    // Each further tick starts a check only once the one before was handled, and a box would then exist.
-    ASSERT_TRUE(TickUntilManifestRequests(3));
-    ASSERT_TRUE(TickUntilManifestRequests(4));
-    EXPECT_TRUE(AllDialogs(sorvin()).empty());
+    // The result arrives while the notice is still open.
+    box = WaitForMessageBox(sorvin().Id(), kUpToDate, 20s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ManifestRequests(), 2u);
+    Answer(box, IDOK);
+    Answer(notice, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
+
+    // Answered once: the next automatic checks are quiet again.
+    ExpectQuietChecksUpTo(4);
+    EXPECT_TRUE(sorvin().process().Running());
+}
+
+TEST_F(UpdateFlow, ManifestServerThatNeverAnswersEndsTheManualCheckInItsTime) {
+    // Accepts and never answers: Wine's synchronous receive honoured no timeout here.
+    for (auto& [name, value] : sorvin().environment().set) {
+        if (name == L"SORVIN_UPDATE_URL") {
+            value = server().Url(L"/raw/silent");
+        }
+    }
+    sorvin().environment().set.emplace_back(L"SORVIN_UPDATE_TIME_LIMIT_MS", L"3000");
+    ASSERT_TRUE(sorvin().Start());
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    const HWND box = WaitForMessageBox(sorvin().Id(),
+                                       L"更新を確認できませんでした。\nダウンロードが中断されました。", 20s);
+    ASSERT_NE(box, nullptr);
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
     EXPECT_TRUE(sorvin().process().Running());
 }
 
@@ -347,17 +455,11 @@ TEST_F(UpdateFlow, WithAutoUpdateOffTheTimerStartsNothingWhileTheTrayStillChecks
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
 }
 TEST_F(UpdateFlow, InstallerSwappedDuringThePromptIsNotStarted) {
-    ASSERT_TRUE(sorvin().Start());
-    PublishRelease(L"1.0.1");
-    ASSERT_TRUE(TickUntilManifestRequests(1));
-    const HWND prompt = WaitForBox(sorvin());
-    ASSERT_NE(prompt, nullptr);
-
-    // Another program of the user, a working one, whose digest is not the signed one.
+    HWND prompt = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenPromptFor101(prompt));
     const std::wstring installer = dataDir() + L"\\update\\sorvin-setup-1.0.1.exe";
-    const auto genuine = ReadFileBytes(ExeDirectory() + L"\\update_installer.exe");
-    ASSERT_TRUE(genuine.has_value());
-    const std::string other = *genuine + std::string(4096, 'S');
+    const std::string other = OtherProgram();
+    ASSERT_GT(other.size(), 4096u);
     const std::wstring otherFile = dataDir() + L"-other.exe";
     ASSERT_TRUE(WriteFileBytes(otherFile, other));
 
@@ -473,7 +575,7 @@ TEST_F(UpdateFlow, TricklingManifestOrInstallerEndsAsInterruptedWithinTheTimeLim
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
 
     PublishRelease(L"1.0.1");
-    const auto installer = ReadFileBytes(ExeDirectory() + L"\\update_installer.exe");
+    const auto installer = ReadFileBytes(VersionedInstaller(L"1.0.1"));
     ASSERT_TRUE(installer.has_value());
     ASSERT_FALSE(server().Put(kInstallerPath, *installer, 200, false, 0.5).empty());
     // The updater is free again: this manual check runs and ends in time too.
@@ -485,5 +587,91 @@ TEST_F(UpdateFlow, TricklingManifestOrInstallerEndsAsInterruptedWithinTheTimeLim
     Answer(box, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return AllDialogs(sorvin()).empty(); }));
     EXPECT_TRUE(sorvin().process().Running());
+}
+
+// Four ways to make the installer's path name another file while the prompt is open. Under Wine all four
+// succeed (a folder holding an open file can be renamed there, and the test server is a Unix process).
+TEST_F(UpdateFlow, UpdateFolderRenamedAndPlantedAgainStartsNothing) {
+    ExpectOnlyTheVerifiedInstallerStarts([&](const std::wstring& installer, const std::wstring& other) {
+        const std::wstring folder = dataDir() + L"\\update";
+        return MoveFileExW(folder.c_str(), (folder + L"-aside").c_str(), 0) &&
+               CreateDirectoryW(folder.c_str(), nullptr) && CopyFileW(other.c_str(), installer.c_str(), TRUE);
+    });
+}
+
+TEST_F(UpdateFlow, DataFolderRenamedAndPlantedAgainStartsNothing) {
+    ExpectOnlyTheVerifiedInstallerStarts([&](const std::wstring& installer, const std::wstring& other) {
+        return MoveFileExW(dataDir().c_str(), TempFile(L"data-aside").c_str(), 0) &&
+               CreateDirectoryW(dataDir().c_str(), nullptr) &&
+               CreateDirectoryW((dataDir() + L"\\update").c_str(), nullptr) &&
+               CopyFileW(other.c_str(), installer.c_str(), TRUE);
+    });
+}
+
+TEST_F(UpdateFlow, FileRenamedOverTheInstallerFromOutsideStartsNothing) {
+    ExpectOnlyTheVerifiedInstallerStarts([&](const std::wstring& installer, const std::wstring& other) {
+        return server().UnixFileSteps({{L"rename", other, installer}});
+    });
+}
+
+TEST_F(UpdateFlow, UpdateFolderMovedAsideAndPlantedFromOutsideStartsNothing) {
+    ExpectOnlyTheVerifiedInstallerStarts([&](const std::wstring& installer, const std::wstring& other) {
+        const std::wstring folder = dataDir() + L"\\update";
+        return server().UnixFileSteps(
+            {{L"rename", folder, folder + L"-aside"}, {L"mkdir", folder}, {L"copy", other, installer}});
+    });
+}
+
+TEST_F(UpdateFlow, InstalledVersionThatDidNotTakeIsHeldBackForADayAndSaidOnce) {
+    // The installer of 1.0.1 runs and installs nothing: the program that comes back is still 1.0.0.
+    HWND prompt = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenPromptFor101(prompt));
+    Answer(prompt, IDYES);
+    ASSERT_TRUE(sorvin().WaitForExit(20s));
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(installerLog()); }, 20s));
+
+    ASSERT_TRUE(sorvin().Start());
+    ASSERT_TRUE(TickUntilManifestRequests(2));
+    const HWND notice = WaitForMessageBox(
+        sorvin().Id(),
+        L"バージョン 1.0.1 への更新が反映されませんでした（現在 1.0.0）。\n自動の更新確認では、1 "
+        L"日のあいだこのバージョンをお知らせしません。",
+        20s);
+    ASSERT_NE(notice, nullptr);
+    AnswerAll(notice, IDOK);
+    // Said once: later checks neither ask nor download.
+    ExpectQuietChecksUpTo(4);
+    EXPECT_EQ(InstallerDownloads(), 1u);
+
+    // The user asking is still offered it.
+    ASSERT_TRUE(CheckForUpdateFromTray(sorvin()));
+    const HWND again = WaitForBox(sorvin());
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WindowText(again), L"Sorvin の更新");
+    AnswerAll(again, IDNO);
+}
+
+TEST_F(UpdateFlow, StartAfterAnUpdateThatTookRemovesTheDownloadedInstaller) {
+    // The record the last installer's start left, for the version now running, beside its download and
+    // a file that is not the updater's.
+    const std::wstring folder = dataDir() + L"\\update";
+    CreateDirectoryW(dataDir().c_str(), nullptr);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\last-install.txt", "1.0.0\n13300000000\npending\n"));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\sorvin-setup-1.0.0.exe", "MZ installed"));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\someone-else.txt", "kept"));
+    ASSERT_TRUE(sorvin().Start());
+    ASSERT_TRUE(WaitUntil([&] { return !FileExists(folder + L"\\sorvin-setup-1.0.0.exe"); }, 20s));
+    EXPECT_FALSE(FileExists(folder + L"\\last-install.txt"));
+    EXPECT_TRUE(FileExists(folder + L"\\someone-else.txt"));
+
+    // A record of a version that is not running keeps everything where it is.
+    ASSERT_TRUE(sorvin().Exit());
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\last-install.txt", "1.0.1\n13300000000\npending\n"));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\sorvin-setup-1.0.1.exe", "MZ pending"));
+    ASSERT_TRUE(sorvin().Start());
+    ASSERT_TRUE(UiThreadCaughtUp());
+    EXPECT_TRUE(FileExists(folder + L"\\sorvin-setup-1.0.1.exe"));
+    EXPECT_TRUE(FileExists(folder + L"\\last-install.txt"));
 }
 } // namespace

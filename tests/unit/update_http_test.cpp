@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <string>
 
@@ -96,9 +97,7 @@ TEST_F(UpdateHttp, RefusedConnectionCannotConnect) {
 }
 
 TEST_F(UpdateHttp, BodyCutShortIsAnInterruptedDownload) {
-    if (test_server::RunningUnderWine()) {
-        GTEST_SKIP() << "Wine's WinHttpReadData ends a body cut short as if it were complete";
-    }
+    // Wine's WinHttpReadData ends such a body as if it were complete; the announced length tells.
     std::string body;
     std::wstring errorText;
     EXPECT_FALSE(Get(server().Url(L"/raw/truncated"), body, 1000000, errorText));
@@ -204,16 +203,45 @@ TEST_F(UpdateHttp, TricklingBodyEndsAsInterruptedWhenItsTimeIsUp) {
 }
 
 TEST_F(UpdateHttp, ServerThatNeverAnswersEndsAsInterruptedWhenItsTimeIsUp) {
-    if (test_server::RunningUnderWine()) {
-        // Seen with Wine 8.0: the call waits until the server closes the connection, whatever the
-        // receive and receive-response timeouts say.
-        GTEST_SKIP()
-            << "Wine's synchronous WinHttpReceiveResponse ignores every timeout while no header comes";
-    }
+    // Wine's synchronous WinHttpReceiveResponse waited here until the server closed the connection.
     const TimedResult result = GetWithin(server().Url(L"/raw/silent"), false, kShortLimitMs);
     EXPECT_FALSE(result.received);
     EXPECT_EQ(result.errorText, L"ダウンロードが中断されました。");
     EXPECT_LT(result.elapsedMs, kLatestEndMs);
+}
+
+TEST_F(UpdateHttp, EndlessHeadersEndWithinTheTimeLimit) {
+    // Headers at full speed: WinHTTP's header limit ends them on Windows, the deadline everywhere.
+    for (const bool toFile : {false, true}) {
+        const TimedResult result = GetWithin(server().Url(L"/raw/endless-headers"), toFile, kShortLimitMs);
+        EXPECT_FALSE(result.received) << toFile;
+        EXPECT_TRUE(result.errorText == L"サーバーの応答が不正です（HTTP 0）。" ||
+                    result.errorText == L"ダウンロードが中断されました。")
+            << testing::PrintToString(result.errorText) << toFile;
+        EXPECT_LT(result.elapsedMs, kLatestEndMs) << toFile;
+    }
+}
+
+TEST_F(UpdateHttp, EndlessHeadersLeaveTheMemoryFlat) {
+    if (test_server::RunningUnderWine()) {
+        // Seen with Wine 8.0: 1 GiB of headers grew a process to 6 GB, and closing the request, its
+        // connection and its session did not stop the reading.
+        GTEST_SKIP() << "Wine's WinHTTP limits no response headers and keeps reading them after its handles "
+                        "are closed";
+    }
+    PROCESS_MEMORY_COUNTERS_EX before{};
+    before.cb = sizeof(before);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&before),
+                                     sizeof(before)));
+    const TimedResult result = GetWithin(server().Url(L"/raw/endless-headers"), false, 6000);
+    EXPECT_FALSE(result.received);
+    EXPECT_EQ(result.errorText, L"サーバーの応答が不正です（HTTP 0）。");
+    PROCESS_MEMORY_COUNTERS_EX after{};
+    after.cb = sizeof(after);
+    ASSERT_TRUE(GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&after),
+                                     sizeof(after)));
+    // 64 KiB of headers are kept at most; the server sends up to 16 MB.
+    EXPECT_LT(after.PrivateUsage, before.PrivateUsage + 8 * 1024 * 1024);
 }
 
 TEST(UpdateTimeLimit, TestInstanceMayOnlyShortenTheLimit) {

@@ -1,8 +1,10 @@
 // The updater's pure rules: version text, comparison, the plain-version guard, the update URL choice,
 // the signed message, the digest text and the texts shown to the user.
 #include "settings/Settings.h"
+#include "settings/TextConvert.h"
 #include "update/FileDigest.h"
 #include "update/HttpTransfer.h"
+#include "update/InstallOutcome.h"
 #include "update/Installer.h"
 #include "update/SignedMessage.h"
 #include "update/UpdateSource.h"
@@ -296,7 +298,7 @@ TEST(UpdateTexts, LongNotesAreCutToTwentyLinesAndAThousandCharacters) {
         {lines(20) + L"\n\n", lines(20) + L"\n\n"}, // only empty lines would be cut
         {lines(21), lines(20) + L"…"},
         {lines(20000), lines(20) + L"…"},
-        {lines(30, L"y\r"), lines(19, L"y\r") + L"\ny…"},
+        {lines(30, L"y\r"), lines(20, L"y") + L"…"}, // CR LF is one line break, shown as LF
         {thousand, thousand},
         {thousand + L"い", thousand + L"…"},
         {std::wstring(999, L'a') + pair, std::wstring(999, L'a') + L"…"},
@@ -307,5 +309,87 @@ TEST(UpdateTexts, LongNotesAreCutToTwentyLinesAndAThousandCharacters) {
     }
     EXPECT_EQ(UpdatePromptText(L"1.2.0", L"1.0.0", lines(25)),
               UpdatePromptText(L"1.2.0", L"1.0.0", lines(20) + L"…"));
+}
+
+TEST(UpdateTexts, ControlAndBidiCharactersLeaveTheNotesBeforeTheyAreCut) {
+    const std::wstring tail =
+        L"\n今すぐ更新しますか？\n（Sorvin "
+        L"はいったん終了し、更新後に自動で起動します。メモ・設定はそのまま引き継がれます）";
+    const std::wstring head = L"Sorvin の新しいバージョン 1.2.0 があります（現在 1.0.0）。\n";
+    // A NUL would end the box's text inside the notes: what the server wrote after it would stand last.
+    const std::wstring withNul = std::wstring(L"修正\0", 3) + L"今すぐ更新しますか？";
+    EXPECT_EQ(UpdatePromptText(L"1.2.0", L"1.0.0", withNul), head + L"\n修正今すぐ更新しますか？\n" + tail);
+    const struct {
+        std::wstring notes;
+        std::wstring shown;
+    } cases[] = {
+        {std::wstring(L"a\0b", 3), L"ab"},
+        {L"\x202E\x74\x78\x74\x2E\x65\x78\x65\x202C", L"txt.exe"},
+        {L"\x200E\x200F\x061C\x202A\x202B\x202D\x2066\x2067\x2068\x2069x", L"x"},
+        {L"\x01\x07\x08\x0B\x0C\x1B[31m\x7F\x85\x9Fz", L"[31mz"},
+        {L"a\r\nb\rc\nd\x2028"
+         L"e\x2029"
+         L"f",
+         L"a\nb\nc\nd\ne\nf"},
+        {L"a\tb", L"a b"},
+        {std::wstring(3, L'\0'), L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PlainNotes(c.notes), c.shown) << testing::PrintToString(WideToUtf8(c.notes));
+    }
+    // Only text counts toward the limits: 2000 NULs between the lines cut nothing.
+    std::wstring padded;
+    for (int line = 0; line < 20; ++line) {
+        padded += (line > 0 ? L"\n" : L"") + std::wstring(100, L'\0') + L"x";
+    }
+    EXPECT_EQ(PromptNotes(padded).size(), 39u);
+    // Notes of nothing but controls leave no empty block above the question; the question ends the text.
+    EXPECT_EQ(UpdatePromptText(L"1.2.0", L"1.0.0", std::wstring(5, L'\x202E')), head + tail);
+    std::wstring hostile;
+    for (int line = 0; line < 40; ++line) {
+        hostile += L"\x202E\r\n" + std::wstring(L"\0", 1) + L"y";
+    }
+    const std::wstring prompt = UpdatePromptText(L"1.2.0", L"1.0.0", hostile);
+    ASSERT_GE(prompt.size(), tail.size());
+    EXPECT_EQ(prompt.substr(prompt.size() - tail.size()), tail);
+    EXPECT_EQ(prompt.find(L'\0'), std::wstring::npos);
+    EXPECT_EQ(prompt.find(L'\x202E'), std::wstring::npos);
+}
+
+TEST(UpdateInstallOutcome, RecordReadsBackAndAnythingElseIsNoRecord) {
+    const LaunchRecord record{"1.2.0-rc.1", 13300000000, true};
+    const auto read = ParseLaunchRecord(FormatLaunchRecord(record));
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->version, "1.2.0-rc.1");
+    EXPECT_EQ(read->startedAt, 13300000000u);
+    EXPECT_TRUE(read->reported);
+    for (const char* text :
+         {"", "1.2.0\n1\npending", "1.2.0\n1\npending\nmore", "..\\x\n1\npending\n", "1.2.0\n-1\npending\n",
+          "1.2.0\n1\nmaybe\n", "1.2.0\n99999999999999999999\npending\n"}) {
+        EXPECT_FALSE(ParseLaunchRecord(text).has_value()) << text;
+    }
+}
+
+TEST(UpdateInstallOutcome, OnlyTheVersionThatDidNotTakeIsHeldBackAndOnlyForADay) {
+    const std::uint64_t started = 13300000000;
+    const LaunchRecord record{"1.0.1", started, false};
+    const struct {
+        const char* offered;
+        const wchar_t* current;
+        std::uint64_t now;
+        bool held;
+    } cases[] = {
+        {"1.0.1", L"1.0.0", started, true},
+        {"1.0.1", L"1.0.0", started + kHoldBackSeconds - 1, true},
+        {"1.0.1", L"1.0.0", started + kHoldBackSeconds, false},
+        {"1.0.1", L"1.0.0", started - 1, false}, // a clock set back holds nothing for ever
+        {"1.0.2", L"1.0.0", started, false},     // a newer release is offered at once
+        {"1.0.1", L"1.0.1", started, false},     // it took
+        {"1.0.1", L"1.1.0", started, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HoldsBack(record, c.offered, c.current, c.now), c.held)
+            << c.offered << " " << WideToUtf8(c.current) << " " << c.now - started;
+    }
 }
 } // namespace

@@ -247,6 +247,26 @@ bool TestServer::Overwrite(const std::wstring& file, const std::string& bytes) {
     return response && JsonField(response->body, "written") == "true";
 }
 
+bool TestServer::UnixFileSteps(const std::vector<std::vector<std::wstring>>& steps) {
+    std::string body = "[";
+    for (const auto& step : steps) {
+        body += body.size() > 1 ? ", [" : "[";
+        for (size_t i = 0; i < step.size(); ++i) {
+            body += (i > 0 ? ", " : "") + Quoted(Narrow(step[i]));
+        }
+        body += "]";
+    }
+    body += "]";
+    const auto response = Request(L"POST", port_, L"/_files", body);
+    return response && JsonField(response->body, "done") == "true";
+}
+
+std::string TestServer::UnixMode(const std::wstring& file) {
+    const auto response =
+        Request(L"POST", port_, L"/_files", "[[" + Quoted("stat") + ", " + Quoted(Narrow(file)) + "]]");
+    return response ? JsonField(response->body, "mode") : std::string();
+}
+
 std::vector<std::pair<std::string, std::string>> TestServer::Log(bool clear) {
     std::vector<std::pair<std::string, std::string>> entries;
     const auto response = Request(L"GET", port_, clear ? L"/_log?clear=1" : L"/_log");

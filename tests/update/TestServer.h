@@ -47,6 +47,12 @@ class TestServer {
     // Has the server process write `bytes` over the file in place; false when it could not open it (the
     // server runs as a Unix process under Wine, which no Windows sharing rule stops).
     bool Overwrite(const std::wstring& file, const std::string& bytes);
+    // File steps done by the server process, as a process that no Windows sharing rule stops: each step is
+    // {"rename", from, to} (over an existing file too), {"mkdir", folder} or {"copy", from, to}. True when
+    // every step was done.
+    bool UnixFileSteps(const std::vector<std::vector<std::wstring>>& steps);
+    // The file's permission bits as the server sees them ("600"), empty when it cannot tell.
+    std::string UnixMode(const std::wstring& file);
     // [method, target] of every request since the last clear.
     std::vector<std::pair<std::string, std::string>> Log(bool clear = false);
     // GET requests of exactly that target since the last clear.

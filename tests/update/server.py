@@ -20,6 +20,8 @@ Content:
     GET /raw/bad-status         a status line without a number
     GET /raw/truncated          announces 100000 bytes, sends 1000, closes
     GET /raw/silent             reads the request and answers nothing until the client gives up
+    GET /raw/endless-headers    a status line, then header lines (2 MB/s, for 8 s at most: Wine's WinHTTP
+                                keeps every one in memory, even after its handle was closed)
     GET /echo...                200, body: the request line and headers as received
 Control:
     GET /_log[?clear=1]         JSON list of [method, target] of every non-control request
@@ -28,6 +30,9 @@ Control:
     POST /_release?path=<path>  let held GETs of the path answer
     POST /_overwrite?path=<file> write the body over the file in place (same file, new content), as a
                                 process would that no Windows sharing rule stops; {"written": bool}
+    POST /_files                a JSON list of steps, each ["rename", from, to] (os.replace), ["mkdir", dir],
+                                ["copy", from, to] or ["stat", file], done in order by this process;
+                                {"done": bool, "mode": octal permission bits of the last stat}
     POST /_crypto/sign          {"tag","version","sha256"[,"key"]} -> {"signature"} (Base64 of r||s)
     POST /_crypto/verify        {"tag","manifest"[,"publicKey"]} -> {"valid": bool}
     GET /_quit                  end the server
@@ -39,6 +44,7 @@ import http.server
 import json
 import os
 import re
+import shutil
 import socket
 import socketserver
 import sys
@@ -218,6 +224,23 @@ class Handler(http.server.BaseHTTPRequestHandler):
             except OSError:
                 written = False
             self.send_json({'written': written})
+        elif parts.path == '/_files':
+            done, mode = True, ''
+            try:
+                for step in json.loads(body):
+                    if step[0] == 'rename':
+                        os.replace(host_path(step[1]), host_path(step[2]))
+                    elif step[0] == 'mkdir':
+                        os.mkdir(host_path(step[1]))
+                    elif step[0] == 'copy':
+                        shutil.copyfile(host_path(step[1]), host_path(step[2]))
+                    elif step[0] == 'stat':
+                        mode = '%o' % (os.stat(host_path(step[1])).st_mode & 0o777)
+                    else:
+                        done = False
+            except OSError:
+                done = False
+            self.send_json({'done': done, 'mode': mode})
         elif parts.path == '/_crypto/sign':
             request = json.loads(body)
             key = load_private_key(request.get('key') and host_path(request['key']) or self.state.key_file)
@@ -300,6 +323,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     pass
                 except OSError:
                     break
+            self.close_connection = True
+        elif path == '/raw/endless-headers':
+            self.wfile.write(b'HTTP/1.1 200 OK\r\n')
+            block = (b'X-Filler: ' + b'f' * 1000 + b'\r\n') * 64
+            give_up = time.monotonic() + 8
+            try:
+                while time.monotonic() < give_up:
+                    self.wfile.write(block)
+                    time.sleep(0.032)
+            except OSError:
+                pass  # the client closed the connection, as it should
             self.close_connection = True
         elif path.startswith('/echo'):
             text = self.requestline + '\n' + ''.join('%s: %s\n' % (k, v) for k, v in self.headers.items())

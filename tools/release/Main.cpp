@@ -1,5 +1,6 @@
 // sorvin-release: the publisher's tool. Makes the signing key, signs a release into version.json and
 // checks a manifest and an installer the way the program will.
+#include "InstallerVersion.h"
 #include "ReleaseManifest.h"
 #include "SigningKey.h"
 
@@ -10,6 +11,7 @@
 #include "update/Version.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <optional>
@@ -38,10 +40,11 @@ int Usage() {
         "  sorvin-release keygen <private-key-file>\n"
         "      makes a new signing key, writes it to the file (never over an existing one) and prints\n"
         "      the public key for the build setting SORVIN_UPDATE_PUBLIC_KEY\n"
-        "  sorvin-release sign <private-key-file> <version> <installer> <installer-url> [notes | "
-        "@notes-file]\n"
-        "      computes the installer's SHA-256, signs version and digest and writes version.json into the\n"
-        "      current folder\n"
+        "  sorvin-release sign [--allow-http] <private-key-file> <version> <installer> <installer-url>\n"
+        "                     [notes | @notes-file]\n"
+        "      checks that the installer installs that version (its ProductVersion), computes its SHA-256,\n"
+        "      signs version and digest and writes version.json into the current folder; an http:// URL\n"
+        "      needs --allow-http\n"
         "  sorvin-release verify <version.json> <installer>\n"
         "      checks the manifest and the installer as the program of this build will\n",
         stderr);
@@ -68,9 +71,39 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path) {
     }
 }
 
-bool WriteWholeFile(const std::wstring& path, const std::string& bytes, DWORD disposition) {
+// A security descriptor whose DACL grants the current user alone full access (and inherits nothing).
+struct OwnerOnly {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    OwnerOnly() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) {
+            return;
+        }
+        const KernelHandle held(token);
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        std::string buffer(size, '\0');
+        wchar_t* sid = nullptr;
+        if (size == 0 || !GetTokenInformation(token, TokenUser, buffer.data(), size, &size) ||
+            !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+            return;
+        }
+        // Owned by the user and open to the user alone, to read, write and delete, never to run: Wine maps
+        // this to the Unix mode 0600.
+        const std::wstring text = L"O:" + std::wstring(sid) + L"D:P(A;;FRFWSD;;;" + std::wstring(sid) + L")";
+        LocalFree(sid);
+        ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor,
+                                                             nullptr);
+    }
+    ~OwnerOnly() { LocalFree(descriptor); }
+    OwnerOnly(const OwnerOnly&) = delete;
+    OwnerOnly& operator=(const OwnerOnly&) = delete;
+};
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes, DWORD disposition,
+                    SECURITY_ATTRIBUTES* security = nullptr) {
     KernelHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, security, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         return false;
     }
@@ -118,8 +151,14 @@ int Keygen(const std::wstring& keyPath) {
     if (!GenerateSigningKey(key)) {
         return Error("the key pair could not be generated");
     }
+    // Readable by its owner alone from its first byte: a key file others could read is a key given away.
+    const OwnerOnly ownerOnly;
+    if (ownerOnly.descriptor == nullptr) {
+        return Error("cannot make a security descriptor for the key file");
+    }
+    SECURITY_ATTRIBUTES security{sizeof(security), ownerOnly.descriptor, FALSE};
     std::string text = FormatKeyFile(key);
-    const bool written = WriteWholeFile(keyPath, text, CREATE_NEW);
+    const bool written = WriteWholeFile(keyPath, text, CREATE_NEW, &security);
     SecureZeroMemory(text.data(), text.size());
     SecureZeroMemory(key.d.data(), key.d.size());
     if (!written) {
@@ -133,7 +172,21 @@ int Keygen(const std::wstring& keyPath) {
 }
 
 int Sign(const std::wstring& keyPath, const std::wstring& version, const std::wstring& installer,
-         const std::wstring& url, const std::wstring& notesArgument) {
+         const std::wstring& url, const std::wstring& notesArgument, bool allowHttp) {
+    if (!allowHttp && url.size() >= 7 && _wcsnicmp(url.c_str(), L"http://", 7) == 0) {
+        return Error(
+            "the installer URL is http://: anyone on the way could hold back or replay releases; use "
+            "https:// or pass --allow-http");
+    }
+    // Offered as this version, another version's installer would be offered again after every install.
+    const auto carried = InstallerProductVersion(installer);
+    if (!carried) {
+        return Error("the installer " + WideToUtf8(installer) +
+                     " carries no version resource (ProductVersion)");
+    }
+    if (*carried != WideToUtf8(version)) {
+        return Error("the installer installs version " + *carried + ", not " + WideToUtf8(version));
+    }
     const auto key = LoadKey(keyPath);
     if (!key) {
         return kFailed;
@@ -202,8 +255,14 @@ int wmain(int argc, wchar_t** argv) {
     if (command == L"keygen" && argc == 3) {
         return Keygen(argv[2]);
     }
-    if (command == L"sign" && (argc == 6 || argc == 7)) {
-        return Sign(argv[2], argv[3], argv[4], argv[5], argc == 7 ? argv[6] : L"");
+    if (command == L"sign") {
+        const bool allowHttp = argc >= 3 && std::wstring(argv[2]) == L"--allow-http";
+        const int first = allowHttp ? 3 : 2;
+        const int count = argc - first;
+        if (count == 4 || count == 5) {
+            return Sign(argv[first], argv[first + 1], argv[first + 2], argv[first + 3],
+                        count == 5 ? argv[first + 4] : L"", allowHttp);
+        }
     }
     if (command == L"verify" && argc == 4) {
         return Verify(argv[2], argv[3]);

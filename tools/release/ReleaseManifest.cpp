@@ -1,5 +1,7 @@
 #include "ReleaseManifest.h"
 
+#include "InstallerVersion.h"
+
 #include "json/Json.h"
 #include "settings/TextConvert.h"
 #include "update/FileDigest.h"
@@ -137,12 +139,16 @@ bool CheckRelease(std::string_view manifestText, const std::wstring& installerPa
         return false;
     }
     bool ok = true;
-    if (IsNewerThanCurrent(manifest)) {
-        report +=
-            "ok   version " + manifest.version + " is newer than " + WideToUtf8(CurrentVersion()) + "\n";
+    // A program of this build need not be older: the tool runs wherever the publisher builds it.
+    if (const auto carried = InstallerProductVersion(installerPath); !carried) {
+        report += "FAIL the installer carries no version resource (ProductVersion)\n";
+        ok = false;
+    } else if (*carried != manifest.version) {
+        report += "FAIL the installer installs version " + *carried + ", the manifest offers " +
+                  manifest.version + "\n";
+        ok = false;
     } else {
-        report += "note version " + manifest.version + " is not newer than " + WideToUtf8(CurrentVersion()) +
-                  ": a program of this version would not offer it\n";
+        report += "ok   the installer installs version " + manifest.version + "\n";
     }
     if (!IsPlainVersionText(manifest.version)) {
         report += "FAIL the version is not plain dotted text\n";
