@@ -75,6 +75,8 @@ void CardWindow::TogglePinned() {
     }
     ApplyAlpha();
     UpdateTooltipTexts();
+    NotifyPartChanged(kPinButton, EVENT_OBJECT_STATECHANGE);
+    NotifyPartChanged(kPinButton, EVENT_OBJECT_NAMECHANGE);
     InvalidateRect(window, nullptr, FALSE);
     ScheduleSave();
 }
@@ -83,6 +85,8 @@ void CardWindow::ToggleCaptureExclusion() {
     record->excludeFromScreenCapture = !record->excludeFromScreenCapture;
     ApplyCaptureExclusion();
     UpdateTooltipTexts();
+    NotifyPartChanged(kCaptureButton, EVENT_OBJECT_STATECHANGE);
+    NotifyPartChanged(kCaptureButton, EVENT_OBJECT_NAMECHANGE);
     InvalidateRect(window, nullptr, FALSE);
     ScheduleSave();
 }

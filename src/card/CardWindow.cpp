@@ -1,6 +1,7 @@
 #include "card/CardWindow.h"
 
 #include "draw/ProgramModule.h"
+#include "card/CardAccessible.h"
 #include "card/DesktopLayer.h"
 #include "card/Placement.h"
 #include "draw/Drawing.h"
@@ -94,6 +95,10 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return OnDpiChanged(wParam, lParam);
     case WM_NCDESTROY:
         return OnNcDestroy(wParam, lParam);
+    case WM_GETOBJECT:
+        return OnGetObject(wParam, lParam);
+    case WM_APP_ACCESSIBLE_ACTION:
+        return OnAccessibleAction(wParam, lParam);
     // Chrome, painting and appearance.
     case WM_SIZE:
         return OnSize();
@@ -227,6 +232,7 @@ LRESULT CardWindow::OnNcDestroy(WPARAM wParam, LPARAM lParam) {
     window = nullptr;
     desktopHook.reset();
     liftedAbove = nullptr;
+    DisconnectAccessible();
     picture.Drop();
     return DefWindowProcW(former, WM_NCDESTROY, wParam, lParam);
 }
@@ -283,6 +289,7 @@ void CardWindow::DetachWindow() {
         return;
     }
     Content([](auto& p) { p.Discard(); });
+    DisconnectAccessible();
     SetWindowLongPtrW(former, GWLP_USERDATA, 0);
     window = nullptr;
     DestroyWindow(former);
@@ -294,6 +301,7 @@ void CardWindow::FlushBeforeSave() {
 
 void CardWindow::DestroyCardWindow() {
     desktopHook.reset();
+    DisconnectAccessible();
     baseBrush.reset();
     darkBrush.reset();
     if (window != nullptr) {

@@ -4,6 +4,7 @@
 // lifecycle) and exactly one panel for the content below the title bar: a TextPanel (src/memo) or
 // a ShortcutPanel (src/shortcuts). The card is the panel's PanelHost and hands the content area on
 // through the calls listed in card/PanelHost.h; only construction looks at the card's kind.
+#include "card/CardAccessible.h"
 #include "card/CardOwner.h"
 #include "card/PanelHost.h"
 #include "memo/TextPanel.h"
@@ -29,6 +30,8 @@ struct CardWindow : PanelHost {
     // window is in front (CardDesktop.cpp).
     WinEventHook desktopHook;
     HWND liftedAbove = nullptr;
+    // The screen readers' object, made on their first request; disconnected when the window goes.
+    ComPtr<CardAccessible> accessible;
     // Holds a pointer to this card as its host: the card never moves.
     std::variant<ShortcutPanel, TextPanel> panel;
 
@@ -116,6 +119,14 @@ struct CardWindow : PanelHost {
     void ApplyPinnedLayer();
     void OnForegroundChanged(HWND foreground);
     HWND PinnedInsertAfter(bool& keepPlace) const;
+
+    // Screen readers (CardAccessibility.cpp): the painted parts as MSAA children.
+    std::vector<AccessiblePart> AccessibleParts() const;
+    LRESULT OnGetObject(WPARAM wParam, LPARAM lParam);
+    LRESULT OnAccessibleAction(WPARAM wParam, LPARAM lParam);
+    // Tells readers that a title-bar button's state or name changed.
+    void NotifyPartChanged(int button, DWORD event);
+    void DisconnectAccessible();
 
     // Title-bar commands and menus (CardCommands.cpp). Button 3 opens the card settings dialog.
     void OnTitleButton(int index);

@@ -111,4 +111,6 @@ void CardWindow::CommitTitleEdit(bool save) {
 void CardWindow::UpdateCaption() {
     const std::wstring caption = kCaptionPrefix + record->windowTitle;
     SetWindowTextW(window, caption.c_str());
+    // The card's accessible name is its title.
+    NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, CHILDID_SELF);
 }

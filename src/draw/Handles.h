@@ -147,6 +147,12 @@ template <typename T> class ComPtr {
     ComPtr(const ComPtr&) = delete;
     ComPtr& operator=(const ComPtr&) = delete;
     ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+    // Takes over a reference already counted, as `new` of a COM object gives one.
+    static ComPtr Adopt(T* ptr) {
+        ComPtr held;
+        held.ptr_ = ptr;
+        return held;
+    }
     ComPtr& operator=(ComPtr&& other) noexcept {
         if (this != &other) {
             reset();
