@@ -318,7 +318,7 @@ bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
         SetFocus(t.filterEdit);
         double start = NowMs();
         SetWindowTextW(t.filterEdit, L"p");
-        t.FlushBeforeSave(); // what timer 1 does after the filter key
+        t.FlushBeforeSave(FlushRead::Changes); // what timer 1 does after the filter key
         filterMs.push_back(NowMs() - start);
         CancelScheduledSave();
         start = NowMs();
@@ -344,7 +344,7 @@ bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
         Pump();
         SetFocus(memo);
         PressKey(memo, m.card->window, VK_BACK, L'\b');
-        t.FlushBeforeSave();
+        t.FlushBeforeSave(FlushRead::Changes);
         CancelScheduledSave();
         // The window steps of any first filter key, on plain windows: what no reading can take away.
         start = NowMs();
@@ -381,7 +381,7 @@ bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
         PressKey(memo, m.card->window, key, character);
     };
     const auto flushNow = [&] {
-        t.FlushBeforeSave();
+        t.FlushBeforeSave(FlushRead::Changes);
         CancelScheduledSave();
     };
     ok = MeasureDoubleClick(m, lineCount / 2, runs, "double click on a line", nothing, nothing) && ok;
@@ -423,7 +423,7 @@ bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
         PlaceCaretAtLine(memo, lineCount / 2, false);
         PressKey(memo, m.card->window, i % 2 == 0 ? 'X' : VK_BACK, i % 2 == 0 ? L'x' : L'\b');
         double start = NowMs();
-        t.FlushBeforeSave();
+        t.FlushBeforeSave(FlushRead::Changes);
         flushMs.push_back(NowMs() - start);
         start = NowMs();
         SaveSettingsInBackground(); // what the deferred save's timer does 400 ms later

@@ -312,7 +312,7 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 0; i < runs; ++i) {
             touch();
             const double start = NowMs();
-            card->FlushBeforeSave(); // what timer 1 does
+            card->FlushBeforeSave(FlushRead::Changes); // what timer 1 does
             const double flushed = NowMs();
             SaveSettings(); // what the deferred save does 400 ms later
             const double saved = NowMs();

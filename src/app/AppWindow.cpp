@@ -16,7 +16,7 @@ constexpr wchar_t kAppClassName[] = L"SorvinAppWindow";
 // flight is written now.
 void SaveForEndOfSession() {
     for (const auto& card : CardRegistry()) {
-        card->FlushBeforeSave();
+        card->FlushBeforeSave(FlushRead::Everything);
         card->CaptureGeometry();
     }
     SaveSettings();

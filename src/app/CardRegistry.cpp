@@ -153,7 +153,7 @@ void ExitApplication() {
     StopServingRequests();
     const KernelHandle trayRemoval = RemoveTrayIconInBackground();
     for (const auto& card : state.cards) {
-        card->FlushBeforeSave();
+        card->FlushBeforeSave(FlushRead::Everything);
         card->CaptureGeometry();
     }
     SaveSettings();

@@ -268,7 +268,7 @@ void CardWindow::ShowFromList() {
 
 void CardWindow::HideToTray() {
     CaptureGeometry();
-    FlushBeforeSave();
+    FlushBeforeSave(FlushRead::Changes);
     ShowWindow(window, SW_HIDE);
     ScheduleSave();
     owner->CardChanged(*this);
@@ -295,8 +295,8 @@ void CardWindow::DetachWindow() {
     DestroyWindow(former);
 }
 
-void CardWindow::FlushBeforeSave() {
-    Content([](auto& p) { p.FlushBeforeSave(); });
+void CardWindow::FlushBeforeSave(FlushRead read) {
+    Content([read](auto& p) { p.FlushBeforeSave(read); });
 }
 
 void CardWindow::DestroyCardWindow() {

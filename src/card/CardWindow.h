@@ -52,7 +52,7 @@ struct CardWindow : PanelHost {
     void HideToTray();
     void CaptureGeometry();
     // Writes the panel's pending edits (the memo's text) into the record and schedules a save.
-    void FlushBeforeSave();
+    void FlushBeforeSave(FlushRead read);
     // Drops the window without a save of pending edits (the card is being deleted).
     void DetachWindow();
     void DestroyCardWindow();

@@ -14,7 +14,8 @@
 //    HoverAt and ClearHover (true when the panel's hover look changed: the card repaints),
 //    LeftButtonDown, EndDrag (true when a drag ended), CaptureLost, RightButtonUp, Wheel;
 //  - KeyDown (the card window's own keys), RememberFocus and TakeFocus;
-//  - FlushBeforeSave (pending edits into the record), Discard (the card goes away unsaved),
+//  - FlushBeforeSave (pending edits into the record: the changed part its own bookkeeping knows of,
+//    or everything it shows), Discard (the card goes away unsaved),
 //    WillShow (the card comes back from hiding);
 //  - OwnMessage: the messages only the panel knows (its children's notifications and menus, its
 //    timer, drops, its posted requests); false leaves the message to the card.
@@ -24,6 +25,13 @@
 #include "settings/CardRecord.h"
 
 #include <windows.h>
+
+// What a flush reads into the record: what the panel's bookkeeping says changed, or all of it. The
+// saves of exit, end of session and update read all: a bookkeeping gone wrong is never the last word.
+enum class FlushRead {
+    Changes,
+    Everything,
+};
 
 // Why a panel is asked to put the keyboard focus somewhere.
 enum class PanelFocus {

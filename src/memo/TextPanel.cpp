@@ -23,6 +23,9 @@ constexpr int kFilterId = 101;
 constexpr int kMemoId = 102;
 constexpr UINT_PTR kFilterSubclassId = 1;
 constexpr UINT kMemoTimerMs = 500;
+// While changes keep coming, the record is brought up to date this long after the first of them at
+// the latest, so that with the save's own delay the file is never more than 2 s behind the typing.
+constexpr ULONGLONG kMemoLongestWaitMs = 2000 - kSaveDelayMs;
 constexpr UINT kUnicodeCodePage = 1200;
 
 // The subclass ends with its window; the panel forgets the handle at the same moment.
@@ -62,9 +65,12 @@ LRESULT CALLBACK MemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         panel->memoKeys = ReadModifierKeys();
     }
     ++panel->memoMessageDepth;
-    const LRESULT result = panel->memoMessageDepth == 1 && IsCaretEdit(message, wParam, panel->memoKeys)
-                               ? panel->CaretEditMessage(window, message, wParam, lParam)
-                               : panel->MemoProc(window, message, wParam, lParam);
+    const bool measured = panel->memoMessageDepth == 1 && IsCaretEdit(message, wParam, panel->memoKeys);
+    const LRESULT result = measured ? panel->CaretEditMessage(window, message, wParam, lParam)
+                                    : panel->MemoProc(window, message, wParam, lParam);
+    if (!measured && MayChangeText(message)) {
+        panel->TextChangedUnseen();
+    }
     if (--panel->memoMessageDepth == 0 && panel->memoScrollPending) {
         panel->memoScrollPending = false;
         panel->UpdateMemoScrollState();
@@ -160,7 +166,7 @@ void TextPanel::LoadContent() {
     SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
     // A text with other line ends (or characters the control treats as such) reads back otherwise, and
     // the record keeps it as it is until the first edit, which is then read in full.
-    changeTracked = false;
+    changeTracker.Lost();
     recordCurrent = false;
     const std::wstring& loaded = host->record->textContent;
     if (ReadsBackUnchanged(loaded) && MemoTextLength(true) == static_cast<LRESULT>(loaded.size())) {
@@ -254,15 +260,22 @@ void TextPanel::ReadMemoText(bool crlf, std::wstring& text) const {
     text.resize(static_cast<size_t>(std::clamp<LRESULT>(copied, 0, n)));
 }
 
-void TextPanel::FlushBeforeSave() {
-    if (memoEdit == nullptr || !memoDirty) {
+void TextPanel::FlushBeforeSave(FlushRead read) {
+    if (memoEdit == nullptr) {
+        return;
+    }
+    const bool everything = read == FlushRead::Everything;
+    // A change that neither notified nor came by a message of the memo's still shows in the length.
+    const bool missed = everything && !memoDirty && recordCurrent &&
+                        MemoTextLength(true) != static_cast<LRESULT>(host->record->textContent.size());
+    if (!memoDirty && !missed) {
         return;
     }
     if (host->window != nullptr) {
         KillTimer(host->window, kMemoTimerId);
     }
-    if (!recordCurrent) {
-        if (!SpliceChangesIntoRecord()) {
+    if (everything || !recordCurrent) {
+        if (everything || !SpliceChangesIntoRecord()) {
             ReadMemoText(true, host->record->textContent);
             recordIndex.Clear();
         }
@@ -272,24 +285,45 @@ void TextPanel::FlushBeforeSave() {
     host->RequestSave();
 }
 
+void TextPanel::MemoTextChanged() {
+    memoCountStale = true;
+    memoFirstStale = true;
+    if (suppressChange) {
+        return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (!memoDirty) {
+        firstUnflushedChange = now;
+    }
+    memoDirty = true;
+    recordCurrent = false;
+    ++memoChanges;
+    linesStale = true;
+    const ULONGLONG waited = now - firstUnflushedChange;
+    const ULONGLONG left = waited < kMemoLongestWaitMs ? kMemoLongestWaitMs - waited : 0;
+    SetTimer(host->window, kMemoTimerId,
+             static_cast<UINT>(std::clamp<ULONGLONG>(left, USER_TIMER_MINIMUM, kMemoTimerMs)), nullptr);
+    UpdateMemoScrollState();
+}
+
+void TextPanel::TextChangedUnseen() {
+    if (suppressChange || memoEdit == nullptr) {
+        return;
+    }
+    foreignEdit = true;
+    changeTracker.Lost();
+    MemoTextChanged();
+}
+
 LRESULT TextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (HIWORD(wParam) == EN_CHANGE) {
         if (LOWORD(wParam) == kMemoId && memoEdit != nullptr) {
-            memoCountStale = true;
-            memoFirstStale = true;
-            if (!suppressChange) {
-                memoDirty = true;
-                recordCurrent = false;
-                ++memoChanges;
-                // A change that no caret edit accounts for (undo, a drop, a composition): the record
-                // is read in full at the next flush.
-                if (!inCaretEdit) {
-                    changeTracked = false;
-                }
-                linesStale = true;
-                SetTimer(host->window, kMemoTimerId, kMemoTimerMs, nullptr);
-                UpdateMemoScrollState();
+            // A change that no caret edit accounts for (undo, a drop, a composition): the record is
+            // read in full at the next flush.
+            if (!inCaretEdit && !suppressChange) {
+                changeTracker.Lost();
             }
+            MemoTextChanged();
             return 0;
         }
         if (LOWORD(wParam) == kFilterId && filterEdit != nullptr) {
@@ -303,7 +337,7 @@ LRESULT TextPanel::OnCommand(WPARAM wParam, LPARAM lParam) {
 LRESULT TextPanel::OnTimer(WPARAM wParam, LPARAM lParam) {
     if (wParam == kMemoTimerId) {
         // A timer message already queued when the timer was killed finds nothing to flush.
-        FlushBeforeSave();
+        FlushBeforeSave(FlushRead::Changes);
         KillTimer(host->window, kMemoTimerId);
         return 0;
     }

@@ -29,14 +29,16 @@ struct TextPanel {
     // The record's textContent is the memo's text as it reads now with CR LF: the flush that follows
     // a read for the filter then has nothing left to read.
     bool recordCurrent = false;
+    // When the first change since the record was last brought up to date came (GetTickCount64):
+    // steady typing restarts the half-second timer with every key, but not beyond a bound.
+    ULONGLONG firstUnflushedChange = 0;
     // The characters of the memo that may differ from the record, kept while every change since the
-    // two were last the same came from an edit at the caret: from changeFrom (the memo's own index)
-    // to all but the last changeTail characters. Timer 1 then reads only those and splices them in.
-    bool changeTracked = false;
-    LONG changeFrom = 0;
-    LONG changeTail = 0;
-    LONG trackedLength = 0;
+    // two were last the same was an edit at the caret that the control's counts vouch for. Timer 1
+    // then reads only those and splices them in.
+    MemoChangeTracker changeTracker;
     bool inCaretEdit = false;
+    // A message that changes the text ran inside the caret edit being measured.
+    bool foreignEdit = false;
     unsigned memoChanges = 0;
     // Where the control's indices stand in the record's text, as far as double clicks have needed it;
     // cleared wherever the record's text is replaced, and cut back to the changed index by a splice.
@@ -101,7 +103,7 @@ struct TextPanel {
     LRESULT KeyDown(WPARAM wParam, LPARAM lParam);
     void RememberFocus(HWND focus);
     void TakeFocus(PanelFocus reason);
-    void FlushBeforeSave();
+    void FlushBeforeSave(FlushRead read);
     void Discard();
     void WillShow() {}
     bool OwnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -123,6 +125,11 @@ struct TextPanel {
     void RecordMatchesMemo();
     // A memo message that edits at the caret, with the window of changed characters widened by it.
     LRESULT CaretEditMessage(HWND memo, UINT message, WPARAM wParam, LPARAM lParam);
+    // The memo's text changed (its change notification): it goes into the record on timer 1.
+    void MemoTextChanged();
+    // A message that may have changed the text ran outside a measured caret edit (inside one, or
+    // sent by another program): whether or not the control notified, the next flush reads it all.
+    void TextChangedUnseen();
     // The record brought up to the memo from the changed characters alone; false when it must be read.
     bool SpliceChangesIntoRecord();
     void UpdateMemoScrollState();

@@ -3,8 +3,6 @@
 #include <windows.h>
 
 namespace {
-constexpr UINT kSaveDelayMs = 400;
-
 // A thread timer: it belongs to no window, so SetTimer's result is its only name.
 UINT_PTR pendingSaveTimer = 0;
 

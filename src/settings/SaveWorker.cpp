@@ -48,7 +48,7 @@ void SettingsSaveWorker::Post(const std::wstring& path, AppSettings snapshot) {
     if (blocked_) {
         return;
     }
-    pending_.emplace(Job{path, std::move(snapshot)});
+    pending_.emplace(Job{path, std::move(snapshot), writesNow_});
     retryDelayMs_ = 0;
     if (!thread_) {
         thread_.reset(CreateThread(nullptr, 0, ThreadStart, this, 0, nullptr));
@@ -67,6 +67,7 @@ void SettingsSaveWorker::Post(const std::wstring& path, AppSettings snapshot) {
 WriteOutcome SettingsSaveWorker::WriteNow(const std::wstring& path, const AppSettings& settings,
                                           ReplaceWait wait) {
     std::unique_lock<std::mutex> lock(mutex_);
+    ++writesNow_;
     pending_.reset();
     retryDelayMs_ = 0;
     idle_.notify_all();
@@ -116,8 +117,9 @@ void SettingsSaveWorker::Run() {
         const WriteOutcome outcome = write_(job.path, job.settings, ReplaceWait::Never);
         lock.lock();
         writing_ = false;
-        // A newer snapshot that came meanwhile is tried at once instead; so is nothing after Block.
-        if (outcome == WriteOutcome::Busy && !pending_ && !blocked_) {
+        // A newer snapshot that came meanwhile is tried at once instead; so is nothing after Block, and
+        // nothing after a WriteNow that waited for this write: the file holds newer settings by then.
+        if (outcome == WriteOutcome::Busy && !pending_ && !blocked_ && job.writesNowBefore == writesNow_) {
             retryDelayMs_ =
                 retryDelayMs_ == 0 ? kFirstRetryDelayMs : std::min(retryDelayMs_ * 2, kLongestRetryDelayMs);
             retryAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(retryDelayMs_);

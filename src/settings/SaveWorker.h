@@ -46,6 +46,8 @@ class SettingsSaveWorker {
     struct Job {
         std::wstring path;
         AppSettings settings;
+        // WriteNow calls before this snapshot was taken: one that came after it makes it stale.
+        unsigned writesNowBefore = 0;
     };
     static DWORD WINAPI ThreadStart(LPVOID self);
     void Run();
@@ -58,6 +60,9 @@ class SettingsSaveWorker {
     // Set while pending_ is a snapshot that met a held file: it is tried again at retryAt_.
     DWORD retryDelayMs_ = 0;
     std::chrono::steady_clock::time_point retryAt_;
+    // WriteNow calls so far. A snapshot taken before one of them is never written after it, not even
+    // when its write under way meets a held file and would be tried again.
+    unsigned writesNow_ = 0;
     bool writing_ = false;
     bool blocked_ = false;
     bool stopping_ = false;

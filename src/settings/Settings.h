@@ -16,7 +16,9 @@ void SaveSettings();
 // The deferred save: hands a copy of Settings() to the save worker and returns at once. The
 // worker never waits for a file that another program holds; it tries it again later.
 void SaveSettingsInBackground();
-// Pushes one write of the whole document to 400 ms after the latest change.
+// The deferred save's delay after the latest change.
+constexpr unsigned kSaveDelayMs = 400;
+// Pushes one write of the whole document to kSaveDelayMs after the latest change.
 void ScheduleSave();
 // Forgets the pending deferred save, if any (SaveSettings begins with it).
 void CancelScheduledSave();

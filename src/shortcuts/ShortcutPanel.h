@@ -67,7 +67,7 @@ struct ShortcutPanel {
     LRESULT KeyDown(WPARAM wParam, LPARAM lParam);
     void RememberFocus(HWND) {}
     void TakeFocus(PanelFocus reason);
-    void FlushBeforeSave() {}
+    void FlushBeforeSave(FlushRead) {}
     void Discard() {
         iconWorker.Cancel();
         genericWorker.Cancel();

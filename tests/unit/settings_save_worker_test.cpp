@@ -30,8 +30,9 @@ int NumberOf(const AppSettings& settings) {
     return std::stoi(settings.records.front()->windowTitle);
 }
 
-// Notes every write as it begins and ends. A write of `slowNumber` takes a while, as on a slow disk,
-// and the first `busyWrites` writes meet a file another program holds.
+// Notes every write as it begins and ends. A write of `slowNumber` takes a while, as on a slow disk
+// (once OpenGate was called, when a gate is kept), and the first `busyWrites` writes meet a file
+// another program holds, as does the first write of `busyNumber`.
 class Recorder {
   public:
     struct Event {
@@ -41,15 +42,24 @@ class Recorder {
     };
 
     int slowNumber = -1;
+    bool keepGate = false;
     int busyWrites = 0;
+    int busyNumber = -1;
     SettingsSaveWorker::WriteFunction Writer(const std::wstring& realPath = {}) {
         return [this, realPath](const std::wstring& path, const AppSettings& settings, ReplaceWait wait) {
             Note(true, NumberOf(settings));
             if (NumberOf(settings) == slowNumber) {
+                if (keepGate) {
+                    std::unique_lock<std::mutex> lock(mutex_);
+                    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return gateOpen_; });
+                }
                 Sleep(150);
             }
             WriteOutcome outcome = WriteOutcome::Written;
-            if (!realPath.empty()) {
+            if (NumberOf(settings) == busyNumber && !busyNumberMet_) {
+                busyNumberMet_ = true;
+                outcome = WriteOutcome::Busy;
+            } else if (!realPath.empty()) {
                 outcome = WriteSettingsFile(path, settings, wait);
             } else if (busy_ < busyWrites) {
                 ++busy_;
@@ -70,6 +80,13 @@ class Recorder {
             }
             return false;
         });
+    }
+    void OpenGate() {
+        {
+            const std::lock_guard<std::mutex> guard(mutex_);
+            gateOpen_ = true;
+        }
+        changed_.notify_all();
     }
     std::vector<Event> Events() {
         const std::lock_guard<std::mutex> guard(mutex_);
@@ -98,6 +115,8 @@ class Recorder {
     std::condition_variable changed_;
     std::vector<Event> events_;
     int busy_ = 0;
+    bool gateOpen_ = false;
+    bool busyNumberMet_ = false;
 };
 } // namespace
 
@@ -144,6 +163,32 @@ TEST(SettingsSaveWorker, SaveThatMustFinishWaitsForTheWriteUnderWayAndDropsTheQu
 
     worker.WaitUntilIdle();
     EXPECT_EQ(recorder.Trace(), "+1 -1 +3 -3 ");
+}
+
+// The exit save waits for a background write that then meets a held file: that older snapshot is not
+// tried again afterwards, or it would replace the settings the exit save has just written.
+TEST(SettingsSaveWorker, WriteThatMeetsAHeldFileWhileASaveMustFinishIsNeverTriedAgain) {
+    TempDir folder;
+    const std::wstring path = folder.File(L"settings.json");
+    Recorder recorder;
+    recorder.slowNumber = 1;
+    recorder.keepGate = true;
+    recorder.busyNumber = 1;
+    SettingsSaveWorker worker(recorder.Writer(path));
+    worker.Post(path, Numbered(1));
+    ASSERT_TRUE(recorder.WaitForBegin(1));
+    // Write 1 ends, Busy, a slow-disk while after WriteNow has begun to wait for it.
+    recorder.OpenGate();
+    EXPECT_EQ(worker.WriteNow(path, Numbered(2), ReplaceWait::Briefly), WriteOutcome::Written);
+    EXPECT_EQ(recorder.Trace(), "+1 -1 +2 -2 ");
+
+    worker.WaitUntilIdle();
+    EXPECT_EQ(recorder.Trace(), "+1 -1 +2 -2 ");
+    EXPECT_EQ(ReadFileBytes(path), BuildSettingsText(Numbered(2)));
+    // Saving goes on as before with the snapshots that come after.
+    worker.Post(path, Numbered(3));
+    worker.WaitUntilIdle();
+    EXPECT_EQ(ReadFileBytes(path), BuildSettingsText(Numbered(3)));
 }
 
 TEST(SettingsSaveWorker, NothingIsWrittenOnceSavingIsBlocked) {
