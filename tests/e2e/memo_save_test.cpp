@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -141,24 +142,18 @@ TEST(MemoSave, RandomEditsReachTheFileExactlyAsTheMemoShowsThem) {
                 steps.Note("enter");
                 KeyPress(VK_RETURN);
                 break;
-            case 2: {
-                const bool ctrl = steps.OneIn(3);
-                const bool selection = steps.OneIn(2);
-                steps.Note(std::string(ctrl ? "ctrl-" : "") + "backspace" + (selection ? "-sel" : ""));
-                if (selection) {
-                    SelectRange(c.memo, at, end);
-                }
-                KeyPress(VK_BACK, ctrl);
-                break;
-            }
+            case 2:
             case 3: {
+                // Backspace or Delete, with Ctrl now and then (a word), over a selection or at the caret.
+                const bool back = steps.OneIn(2);
                 const bool ctrl = steps.OneIn(3);
                 const bool selection = steps.OneIn(2);
-                steps.Note(std::string(ctrl ? "ctrl-" : "") + "delete" + (selection ? "-sel" : ""));
+                steps.Note(std::string(ctrl ? "ctrl-" : "") + (back ? "backspace" : "delete") +
+                           (selection ? "-sel" : ""));
                 if (selection) {
                     SelectRange(c.memo, at, end);
                 }
-                KeyPress(VK_DELETE, ctrl);
+                KeyPress(back ? VK_BACK : VK_DELETE, ctrl);
                 break;
             }
             case 4:
@@ -254,4 +249,34 @@ TEST(MemoSave, RandomEditsReachTheFileExactlyAsTheMemoShowsThem) {
         RecordProperty("sequence" + std::to_string(sequence), std::to_string(seed) + ": " + steps.Log());
         printf("seed %u, %d saves compared: %s\n", seed, saves, steps.Log().c_str());
     }
+}
+
+// Keys that keep coming, each sooner than the half-second memo timer, still reach the file while the
+// typing goes on: the record is brought up to date and saved every 2 s at the latest.
+TEST(MemoSave, SteadyTypingIsSavedWhileItGoesOn) {
+    TextCardSession s;
+    ASSERT_TRUE(s.Start(L"notes\r\n"));
+    const TextCard& c = s.card;
+    ASSERT_TRUE(FocusMemo(c));
+    const std::wstring path = s.sorvin.SettingsPath();
+    KeyPress(VK_END, true);
+    const auto started = std::chrono::steady_clock::now();
+    std::wstring typed;
+    bool saved = false;
+    // Each key as soon as the memo shows the one before; a machine far too busy for that gets 20 s.
+    while (!saved && std::chrono::steady_clock::now() - started < 20s) {
+        const wchar_t key = static_cast<wchar_t>(L'a' + typed.size() % 26);
+        TypeText(std::wstring(1, key));
+        typed += key;
+        ASSERT_TRUE(WaitUntil([&] { return MemoText(c.memo) == L"notes\r" + typed; }, 5s, 5ms));
+        const auto text = SavedText(path);
+        saved = text && text->size() > 7;
+    }
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_TRUE(saved) << typed.size() << " keys in " << took.count() << " ms and none of them in the file";
+    printf("the file had the first of the keys after %lld ms, %zu keys typed\n",
+           static_cast<long long>(took.count()), typed.size());
+    EXPECT_TRUE(
+        WaitUntil([&] { return SavedText(path) == std::optional<std::wstring>(L"notes\r\n" + typed); }, 10s));
 }
