@@ -3,6 +3,7 @@
 // and the user is told once.
 #include "dialogs_e2e.h"
 #include "e2e.h"
+#include "text_card_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -139,4 +140,51 @@ TEST(SettingsHeld, FileHeldThroughTheStartIsNeverReplacedAndTheUserIsToldOnce) {
         EXPECT_EQ(FileNames(temp.path()), std::vector<std::wstring>{L"settings.json"})
             << Shown(FileNames(temp.path()));
     }
+}
+
+// A background write that meets the held file while the end-of-session save waits for it: its older
+// snapshot is never tried again afterwards, so the file keeps the memo that save wrote. A long title
+// makes every write take a while, and the memo's edit and the query are posted as one of the tries
+// begins, so that the save comes while it is under way.
+TEST(SettingsHeld, OlderSnapshotNeverLandsAfterTheEndOfSessionSave) {
+    TempDir temp;
+    SeedCard seed;
+    seed.text = true;
+    while (seed.title.size() < 6000000) {
+        seed.title += "a title long enough that every write of the file takes a while, ";
+    }
+    ASSERT_TRUE(WriteSeedSettings(temp.path() + L"\\settings.json", {seed}));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(StartSorvin(sorvin, 1, 60s));
+    const text_e2e::TextCard card = text_e2e::FindTextCard(sorvin);
+    ASSERT_NE(card.memo, nullptr);
+    const HWND app = sorvin.AppWindow();
+    const std::wstring path = sorvin.SettingsPath();
+    const std::wstring temporary = path + L".tmp";
+    const auto saved = [&] { return text_e2e::SavedText(path).value_or(L"(none)"); };
+
+    Process holder;
+    const EndsWithTheTest end{holder};
+    ASSERT_TRUE(Hold(holder, path, L"none", 120000));
+    Send(card.memo, WM_CHAR, L'a', 1);
+    // The background save meets the held file and tries again, writing its temporary file anew each time.
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(temporary); }, 10s));
+    const FileStamp first = StampOf(temporary);
+    ASSERT_TRUE(WaitUntil([&] { return !(StampOf(temporary) == first); }, 10s, 1ms));
+    ASSERT_TRUE(PostMessageW(card.memo, WM_CHAR, L'b', 1));
+    ASSERT_TRUE(PostMessageW(app, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF));
+    // The end-of-session save writes its own temporary file once the write under way has ended, and
+    // tries to put it in place for about a second: the holder lets go meanwhile.
+    const FileStamp retry = StampOf(temporary);
+    WaitUntil([&] { return !(StampOf(temporary) == retry); }, 5s, 1ms);
+    holder.Kill();
+    ASSERT_TRUE(Send(app, WM_NULL, 0, 0, 30000)) << "the query was not answered";
+    if (saved() != L"ab") {
+        // The machine was too slow for the second: the file is free now, and the next query writes it.
+        ASSERT_EQ(Send(app, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, 30000), std::optional<LRESULT>(TRUE));
+    }
+    ASSERT_EQ(saved(), L"ab");
+    // A snapshot that met the held file is tried again within 5 s at the latest.
+    EXPECT_FALSE(WaitUntil([&] { return saved() != L"ab"; }, 7s))
+        << "an older snapshot replaced the file: " << ::testing::PrintToString(saved());
 }
