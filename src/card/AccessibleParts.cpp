@@ -58,6 +58,10 @@ std::vector<AccessiblePart> CardAccessibleParts(const CardPartsInput& in) {
     return parts;
 }
 
+long TileChildId(double logoAspect, int tile) {
+    return (logoAspect > 0 ? 1 : 0) + 1 + kTitleButtonCount + tile + 1;
+}
+
 int AccessiblePartAt(const std::vector<AccessiblePart>& parts, int x, int y) {
     // Later parts lie over earlier ones (the strip over the tiles).
     for (size_t i = parts.size(); i-- > 0;) {

@@ -44,5 +44,8 @@ struct CardPartsInput {
 
 // The parts in reading order; child id i + 1 is part i.
 std::vector<AccessiblePart> CardAccessibleParts(const CardPartsInput& input);
+// The child id of a shortcut card's tile: the tiles follow the logo (when there is one), the title and
+// the five buttons.
+long TileChildId(double logoAspect, int tile);
 // The index of the part containing the client point, or -1 (the card itself).
 int AccessiblePartAt(const std::vector<AccessiblePart>& parts, int x, int y);

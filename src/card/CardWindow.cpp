@@ -3,6 +3,7 @@
 #include "draw/ProgramModule.h"
 #include "card/CardAccessible.h"
 #include "card/DesktopLayer.h"
+#include "card/Logo.h"
 #include "card/Placement.h"
 #include "draw/Drawing.h"
 #include "settings/Settings.h"
@@ -165,6 +166,7 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 LRESULT CardWindow::OnCreate() {
     dpi = GetDpiForWindow(window);
+    firstTileChild = TileChildId(LogoAspect(), 0);
     ApplyDwmAttributes();
     CreateTooltips();
     Content([](auto& p) { p.CreateContent(); });

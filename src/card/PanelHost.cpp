@@ -5,3 +5,14 @@
 void PanelHost::RequestSave() const {
     ScheduleSave();
 }
+
+void PanelHost::TileSelected(int index) const {
+    if (window == nullptr || index < 0) {
+        return;
+    }
+    const LONG child = firstTileChild + index;
+    NotifyWinEvent(EVENT_OBJECT_SELECTION, window, OBJID_CLIENT, child);
+    if (GetFocus() == window) {
+        NotifyWinEvent(EVENT_OBJECT_FOCUS, window, OBJID_CLIENT, child);
+    }
+}

@@ -48,10 +48,14 @@ struct PanelHost {
     COLORREF darkColor = 0;
     BrushHandle baseBrush;
     BrushHandle darkBrush;
+    // The screen readers' child id of tile 0 (AccessibleParts.h), set by the card.
+    LONG firstTileChild = 1;
     // The card's last painted picture, when its panel keeps one (a shortcut card does).
     KeptPicture picture;
 
     const FontSet& Fonts() const { return FontSetForDpi(static_cast<int>(dpi)); }
     // The record changed: settings.json is written on the shared save schedule.
     void RequestSave() const;
+    // A tile of the panel became the selected one: screen readers are told (CardAccessible.h).
+    void TileSelected(int index) const;
 };

@@ -11,6 +11,7 @@ void ShortcutPanel::ClickShortcutTile(int x, int y, bool open) {
     if (index != selectedIndex) {
         selectedIndex = index;
         InvalidateRect(host->window, nullptr, FALSE);
+        host->TileSelected(index);
     }
     if (open) {
         OpenShortcut(index);
@@ -22,7 +23,10 @@ void ShortcutPanel::RightButtonUp(int x, int y) {
     if (index == -1) {
         return;
     }
-    selectedIndex = index;
+    if (index != selectedIndex) {
+        selectedIndex = index;
+        host->TileSelected(index);
+    }
     InvalidateRect(host->window, nullptr, FALSE);
     POINT point{x, y};
     ClientToScreen(host->window, &point);
@@ -39,9 +43,13 @@ LRESULT ShortcutPanel::KeyDown(WPARAM wParam, LPARAM lParam) {
         const int next =
             tiles::SelectionAfterArrow(static_cast<UINT>(wParam), selectedIndex, count, ColumnCount());
         if (next >= 0) {
+            const bool moved = next != selectedIndex;
             selectedIndex = next;
             EnsureTileVisible(next);
             InvalidateRect(host->window, nullptr, FALSE);
+            if (moved) {
+                host->TileSelected(next);
+            }
         }
         return 0;
     }

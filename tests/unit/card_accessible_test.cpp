@@ -58,10 +58,17 @@ std::vector<long> ButtonIds(IAccessible* object) {
     return ids;
 }
 
-std::vector<std::pair<HWND, LONG>> stateEvents;
-void CALLBACK RecordStateChange(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+// The card's client-area events seen by an in-process hook: event, window, child id.
+struct SeenEvent {
+    DWORD event;
+    HWND window;
+    LONG child;
+};
+std::vector<SeenEvent> stateEvents;
+void CALLBACK RecordStateChange(HWINEVENTHOOK, DWORD event, HWND window, LONG object, LONG child, DWORD,
+                                DWORD) {
     if (object == OBJID_CLIENT) {
-        stateEvents.emplace_back(window, child);
+        stateEvents.push_back({event, window, child});
     }
 }
 
@@ -167,8 +174,8 @@ TEST_F(CardAccessibility, ThePinsDefaultActionPressesItAndTellsTheReaders) {
     EXPECT_NE(LongOf(&IAccessible::get_accState, object_.get(), pin) & STATE_SYSTEM_PRESSED, 0);
     EXPECT_EQ(NameOf(object_.get(), pin), L"固定を解除（移動・リサイズ・最背面の解除）");
     EXPECT_TRUE(PumpUntil([&] {
-        for (const auto& [window, child] : stateEvents) {
-            if (window == card_.window && child == pin) {
+        for (const SeenEvent& seen : stateEvents) {
+            if (seen.window == card_.window && seen.child == pin) {
                 return true;
             }
         }
@@ -232,6 +239,28 @@ TEST_F(CardAccessibility, TilesAreNamedListItemsThatOpen) {
         }
     }
     EXPECT_EQ(tiles, (std::vector<std::wstring>{L"report.txt", L"notes.txt"}));
+}
+
+TEST_F(CardAccessibility, MovingTheSelectionTellsTheReadersWhichTile) {
+    Open(CardKind::Shortcut, {folder_.File(L"report.txt"), folder_.File(L"notes.txt")});
+    stateEvents.clear();
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_SELECTION, EVENT_OBJECT_SELECTION, nullptr, RecordStateChange,
+                        GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    for (const WPARAM key : {VK_RIGHT, VK_RIGHT}) {
+        SendMessageW(card_.window, WM_KEYDOWN, key, 0);
+    }
+    VARIANT selected;
+    ASSERT_EQ(object_->get_accSelection(&selected), S_OK);
+    ASSERT_EQ(selected.vt, VT_I4);
+    EXPECT_EQ(NameOf(object_.get(), selected.lVal), L"notes.txt");
+    EXPECT_TRUE(PumpUntil([&] {
+        return !stateEvents.empty() && stateEvents.back().window == card_.window &&
+               stateEvents.back().child == selected.lVal;
+    })) << "no selection event for the selected tile";
+    if (hook != nullptr) {
+        UnhookWinEvent(hook);
+    }
 }
 
 TEST_F(CardAccessibility, AReadersReferenceOutlivesTheWindowDisconnected) {
