@@ -26,7 +26,9 @@ FLOORS = [
     ("panel face", ["card/PanelHost", "card/TitleBar", "card/EditFont", "card/WindowText"]),
     ("panels", ["memo", "shortcuts"]),
     ("updater", ["update"]),
-    ("dialogs", ["dialogs"]),
+    # The search window stands beside the dialogs: it lists cards in the window list's order, and the
+    # settings dialog spells its hot keys.
+    ("dialogs", ["dialogs", "search"]),
     ("card", ["card"]),
     ("application", ["app"]),
 ]

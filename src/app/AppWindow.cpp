@@ -1,5 +1,6 @@
 #include "app/AppWindow.h"
 
+#include "app/AppSearch.h"
 #include "app/AppShell.h"
 #include "app/CardRegistry.h"
 #include "app/JumpList.h"
@@ -70,11 +71,20 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             OnUpdateTimer();
         }
         return 0;
+    case WM_HOTKEY:
+        OnHotkey(wParam);
+        return 0;
     case WM_APP_TRAY_CALLBACK:
         return OnTrayCallback(lParam);
     case WM_APP_POST_START:
         UpdateJumpList(true);
         ArmUpdateTimer(window);
+        // After the cards are up: a refusal is said in a message box.
+        ApplyHotkeySettings(false);
+        PostMessageW(window, WM_APP_PREPARE_SEARCH, 0, 0);
+        return 0;
+    case WM_APP_PREPARE_SEARCH:
+        PrepareSearch();
         return 0;
     case WM_APP_REQUEST:
         if (const auto onRequest =

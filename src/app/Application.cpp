@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/AppSearch.h"
 #include "app/AppShell.h"
 #include "app/AppWindow.h"
 #include "app/CardRegistry.h"
@@ -111,6 +112,7 @@ int RunApplication(HINSTANCE instance) {
     RegisterLineListClass();
     SetAppWindow(CreateAppWindow([](WPARAM request) { ServeRequest(static_cast<RequestEvent>(request)); }));
     StartServingRequests(AppWindow(), WM_APP_REQUEST);
+    StartSearch(AppWindow());
     RegisterTaskbarCreatedMessage();
     AddTrayIcon();
     StartCards();

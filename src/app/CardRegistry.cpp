@@ -1,5 +1,6 @@
 #include "app/CardRegistry.h"
 
+#include "app/AppSearch.h"
 #include "app/JumpList.h"
 #include "app/SingleInstance.h"
 #include "app/Tray.h"
@@ -17,6 +18,8 @@ struct CardsOwner final : CardOwner, WindowListChoices {
     void AddCardBeside(CardWindow& source, CardKind kind) override { AddCard(&source, kind); }
     void DeleteCard(CardWindow& card) override { ::DeleteCard(&card, card.window, false); }
     void CardChanged(CardWindow&) override { NotifyWindowListChanged(); }
+    void ContentChanged(CardWindow&) override { NotifySearchCardsChanged(); }
+    void ProgramSettingsChanged() override { ApplyHotkeySettings(true); }
     bool ShowChosen(const void* key) override {
         CardWindow* card = FindCard(key);
         if (card != nullptr) {
@@ -89,6 +92,7 @@ void NotifyWindowListChanged() {
     if (WindowListDialog() != nullptr) {
         FillWindowList(ListedCards());
     }
+    NotifySearchCardsChanged();
 }
 
 void ShowWindowList() {
@@ -157,6 +161,8 @@ void ExitApplication() {
         card->CaptureGeometry();
     }
     SaveSettings();
+    // A new instance may start as soon as the mutex is free; it must find the hot keys free too.
+    StopSearch();
     // The jump list comes before the mutex is freed: a new instance writes its own list with the
     // exit task, and this one must not overwrite that afterwards.
     UpdateJumpList(false);

@@ -116,6 +116,7 @@ void CardWindow::OnTitleButton(int index) {
             ApplyAppearance();
             ScheduleSave();
             owner->CardChanged(*this);
+            owner->ProgramSettingsChanged();
         }
         break;
     case kCloseButton: {

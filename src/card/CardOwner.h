@@ -13,6 +13,10 @@ struct CardOwner {
     virtual void DeleteCard(CardWindow& card) = 0;
     // The card's title or its visibility changed.
     virtual void CardChanged(CardWindow& card) = 0;
+    // What the card's record holds of its content changed (the memo's text, the pinned paths).
+    virtual void ContentChanged(CardWindow& card) = 0;
+    // The settings dialog stored the program-wide settings (the hot keys among them).
+    virtual void ProgramSettingsChanged() = 0;
 
   protected:
     ~CardOwner() = default;

@@ -259,6 +259,12 @@ void CardWindow::BringToFront() {
     SetForegroundWindow(window);
 }
 
+void CardWindow::RecordChanged() {
+    if (owner != nullptr) {
+        owner->ContentChanged(*this);
+    }
+}
+
 void CardWindow::ShowFromList() {
     if (!IsWindowVisible(window)) {
         Content([](auto& p) { p.WillShow(); });

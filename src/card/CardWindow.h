@@ -16,7 +16,7 @@
 #include <utility>
 #include <variant>
 
-struct CardWindow : PanelHost {
+struct CardWindow final : PanelHost {
     // The application, which outlives every card it owns.
     CardOwner* owner = nullptr;
     HWND tooltip = nullptr;
@@ -36,6 +36,7 @@ struct CardWindow : PanelHost {
     std::variant<ShortcutPanel, TextPanel> panel;
 
     CardWindow() = default;
+    ~CardWindow() = default;
     CardWindow(const CardWindow&) = delete;
     CardWindow& operator=(const CardWindow&) = delete;
 
@@ -43,6 +44,9 @@ struct CardWindow : PanelHost {
     template <typename Call> decltype(auto) Content(Call&& call) {
         return std::visit(std::forward<Call>(call), panel);
     }
+
+    // The panel changed the record's content: the owner shows it elsewhere too (the search).
+    void RecordChanged() override;
 
     // Lifecycle and placement. CreateNativeWindow makes the panel for the record's kind first.
     bool CreateNativeWindow();

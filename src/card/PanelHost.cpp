@@ -2,8 +2,9 @@
 
 #include "settings/Settings.h"
 
-void PanelHost::RequestSave() const {
+void PanelHost::RequestSave() {
     ScheduleSave();
+    RecordChanged();
 }
 
 void PanelHost::TileSelected(int index) const {

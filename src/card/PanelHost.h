@@ -55,7 +55,12 @@ struct PanelHost {
 
     const FontSet& Fonts() const { return FontSetForDpi(static_cast<int>(dpi)); }
     // The record changed: settings.json is written on the shared save schedule.
-    void RequestSave() const;
+    void RequestSave();
     // A tile of the panel became the selected one: screen readers are told (CardAccessible.h).
     void TileSelected(int index) const;
+
+  protected:
+    ~PanelHost() = default;
+    // The record's content changed: the card tells its owner, who shows it elsewhere too.
+    virtual void RecordChanged() {}
 };

@@ -4,12 +4,16 @@
 #include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/Startup.h"
+#include "search/HotkeyText.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
 #include "update/Updater.h"
 
 #include "resource.h"
 
+#include <commctrl.h>
+
+#include <optional>
 #include <string>
 
 namespace {
@@ -37,6 +41,44 @@ void PlaceDialog(HWND dialog) {
     SetWindowPos(dialog, nullptr, origin.x, origin.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
 }
 
+struct HotkeyRow {
+    int control;
+    std::optional<std::wstring> AppSettings::*stored;
+    std::wstring_view fallback;
+};
+
+constexpr HotkeyRow kHotkeyRows[] = {
+    {IDC_SETTINGS_SEARCH_HOTKEY, &AppSettings::searchHotkey, kDefaultSearchHotkey},
+    {IDC_SETTINGS_RAISE_HOTKEY, &AppSettings::raiseCardsHotkey, L""},
+};
+
+// What the control showed when the dialog opened is kept in its user data: a key it cannot show (a
+// Win combination) is kept unless the user changes the control.
+void LoadHotkeys(HWND dialog) {
+    for (const HotkeyRow& row : kHotkeyRows) {
+        const std::optional<std::wstring>& stored = Settings().*row.stored;
+        const std::optional<Hotkey> hotkey = ParseHotkey(stored ? *stored : std::wstring(row.fallback));
+        HWND control = GetDlgItem(dialog, row.control);
+        // Shift or no modifier alone would take a typing key from every program: Ctrl+Shift instead.
+        SendMessageW(control, HKM_SETRULES, HKCOMB_NONE | HKCOMB_S,
+                     MAKELPARAM(HOTKEYF_CONTROL | HOTKEYF_SHIFT, 0));
+        const unsigned value = hotkey ? ControlValueOf(*hotkey) : 0;
+        SendMessageW(control, HKM_SETHOTKEY, value, 0);
+        SetWindowLongPtrW(control, GWLP_USERDATA, SendMessageW(control, HKM_GETHOTKEY, 0, 0));
+    }
+}
+
+void StoreHotkeys(HWND dialog) {
+    for (const HotkeyRow& row : kHotkeyRows) {
+        HWND control = GetDlgItem(dialog, row.control);
+        const LRESULT value = SendMessageW(control, HKM_GETHOTKEY, 0, 0);
+        if (value == GetWindowLongPtrW(control, GWLP_USERDATA)) {
+            continue;
+        }
+        Settings().*row.stored = FormatHotkey(HotkeyFromControl(static_cast<unsigned>(value)));
+    }
+}
+
 void OnInitDialog(HWND dialog, CardRecord* record) {
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(record));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(GetAppIcon(true)));
@@ -48,6 +90,7 @@ void OnInitDialog(HWND dialog, CardRecord* record) {
     SendMessageW(presets, CB_SETCURSEL, static_cast<WPARAM>(PresetRowFor(record->colorPresetId)), 0);
     CheckDlgButton(dialog, IDC_SETTINGS_TRANSLUCENT, record->semiTransparent ? BST_CHECKED : BST_UNCHECKED);
     RefreshStartupStatus(dialog);
+    LoadHotkeys(dialog);
     CheckDlgButton(dialog, IDC_SETTINGS_AUTOUPDATE, Settings().autoUpdate ? BST_CHECKED : BST_UNCHECKED);
     const std::wstring version = L"現在のバージョン：" + CurrentVersion();
     SetDlgItemTextW(dialog, IDC_SETTINGS_VERSION, version.c_str());
@@ -70,6 +113,7 @@ void StoreAndClose(HWND dialog) {
     choice.presetRow = SendDlgItemMessageW(dialog, IDC_SETTINGS_PRESET, CB_GETCURSEL, 0, 0);
     choice.semiTransparent = IsDlgButtonChecked(dialog, IDC_SETTINGS_TRANSLUCENT) == BST_CHECKED;
     StoreCardSettings(*record, choice);
+    StoreHotkeys(dialog);
     EndDialog(dialog, IDOK);
 }
 
@@ -91,6 +135,10 @@ INT_PTR CALLBACK CardSettingsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
             return TRUE;
         case IDC_SETTINGS_STARTUP_UNREGISTER:
             UnregisterStartup(dialog);
+            return TRUE;
+        case IDC_SETTINGS_SEARCH_HOTKEY_CLEAR:
+        case IDC_SETTINGS_RAISE_HOTKEY_CLEAR:
+            SendDlgItemMessageW(dialog, LOWORD(wParam) - 1, HKM_SETHOTKEY, 0, 0);
             return TRUE;
         case IDC_SETTINGS_CHECK_NOW:
             // Runs on its own thread and reports in its own message boxes; the dialog stays open.

@@ -8,6 +8,8 @@
 #include "memo/LineListView.h"
 #include "memo/MemoText.h"
 
+#include <algorithm>
+
 void TextPanel::RebuildLineList() {
     const std::wstring filter = ReadWindowText(filterEdit);
     if (filter.empty()) {
@@ -62,9 +64,53 @@ void TextPanel::CopySelectedLine() {
     }
 }
 
+namespace {
+// The line to select: `line` when it still reads `expected`, else the nearest one that does, else
+// `line` itself within the text.
+size_t LineToShow(const SplitText& split, size_t line, std::wstring_view expected) {
+    const size_t count = split.LineCount();
+    if (count == 0) {
+        return 0;
+    }
+    for (size_t distance = 0; distance < count; ++distance) {
+        if (line >= distance && line - distance < count && split.Line(line - distance) == expected) {
+            return line - distance;
+        }
+        if (line + distance < count && split.Line(line + distance) == expected) {
+            return line + distance;
+        }
+        if (line < distance && line + distance >= count) {
+            break;
+        }
+    }
+    return std::min(line, count - 1);
+}
+} // namespace
+
+void TextPanel::ShowLine(size_t line, std::wstring_view expected) {
+    if (GetWindowTextLengthW(filterEdit) > 0) {
+        SetWindowTextW(filterEdit, L""); // its change notification brings the memo back
+    }
+    if (linesStale) {
+        memoLines.Reread([this](std::wstring& text) { ReadMemoText(false, text); });
+        linesStale = false;
+    }
+    const SplitText& split = memoLines.Split();
+    if (split.LineCount() == 0) {
+        return;
+    }
+    // The memo's own line ends are single characters, so the read's indices are the control's.
+    const TextSpan span = split.lines[LineToShow(split, line, expected)];
+    SetFocus(memoEdit);
+    CHARRANGE range{static_cast<LONG>(span.start), static_cast<LONG>(span.end)};
+    SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    SendMessageW(memoEdit, EM_SCROLLCARET, 0, 0);
+}
+
 LRESULT TextPanel::OnLineCommand(WPARAM wParam) {
     switch (wParam) {
     case kLineCommandCopy:
+    case kLineCommandShowInCard: // the line is in this card already: Ctrl+Enter copies as Enter does
         CopySelectedLine();
         break;
     case kLineCommandClearFilter:

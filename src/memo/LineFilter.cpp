@@ -206,16 +206,17 @@ void SplitAndFoldLines(SplitText& split) {
     }
 }
 
-void FilterLines(const SplitText& split, std::wstring_view foldedFilter,
-                 std::vector<std::wstring_view>& matches) {
-    matches.clear();
+namespace {
+// Calls `found(i)` for every non-empty line i whose folded form contains `foldedFilter`, in text order.
+template <typename Found>
+void ForEachMatchingLine(const SplitText& split, std::wstring_view foldedFilter, Found found) {
     const std::vector<TextSpan>& keys = split.foldedLines.empty() ? split.lines : split.foldedLines;
     const size_t n = std::min(split.lines.size(), keys.size());
     if (foldedFilter.empty()) {
         // The empty text occurs in every line; only empty lines stay out.
         for (size_t i = 0; i < n; ++i) {
             if (keys[i].end != keys[i].start) {
-                matches.push_back(split.Line(i));
+                found(i);
             }
         }
         return;
@@ -228,9 +229,21 @@ void FilterLines(const SplitText& split, std::wstring_view foldedFilter,
             continue;
         }
         if (scan.FoundIn(key)) {
-            matches.push_back(split.Line(i));
+            found(i);
         }
     }
+}
+} // namespace
+
+void FilterLines(const SplitText& split, std::wstring_view foldedFilter,
+                 std::vector<std::wstring_view>& matches) {
+    matches.clear();
+    ForEachMatchingLine(split, foldedFilter, [&](size_t i) { matches.push_back(split.Line(i)); });
+}
+
+void FilterLineNumbers(const SplitText& split, std::wstring_view foldedFilter, std::vector<size_t>& matches) {
+    matches.clear();
+    ForEachMatchingLine(split, foldedFilter, [&](size_t i) { matches.push_back(i); });
 }
 
 TextSpan LineSpanAt(std::wstring_view text, std::ptrdiff_t index) {

@@ -46,6 +46,8 @@ void SplitAndFoldLines(SplitText& split);
 // `split.text`.
 void FilterLines(const SplitText& split, std::wstring_view foldedFilter,
                  std::vector<std::wstring_view>& matches);
+// The same lines as FilterLines, as their numbers in `split.lines` (`matches` replaced).
+void FilterLineNumbers(const SplitText& split, std::wstring_view foldedFilter, std::vector<size_t>& matches);
 
 // The line of `text` around character index `index` (clamped to the text), without its break.
 TextSpan LineSpanAt(std::wstring_view text, std::ptrdiff_t index);

@@ -53,16 +53,34 @@ HWND CreateLineList(HWND parent) {
                            parent, nullptr, AppInstance(), nullptr);
 }
 
-void SetLineListItems(HWND list, const std::vector<std::wstring_view>& lines) {
+namespace {
+void ShowItems(HWND list, const std::vector<std::wstring_view>& lines, const std::vector<COLORREF>* bands) {
     LineListView* state = StateOf(list);
     if (state == nullptr) {
         return;
     }
     state->lines = &lines;
+    state->bands = bands != nullptr && bands->size() == lines.size() ? bands : nullptr;
     state->hover = -1;
     state->scrollY = 0;
-    state->selected = lines.empty() ? -1 : 0;
+    state->selected = state->SelectableFrom(0, 1);
     InvalidateRect(list, nullptr, FALSE);
+}
+} // namespace
+
+void SetLineListItems(HWND list, const std::vector<std::wstring_view>& lines) {
+    ShowItems(list, lines, nullptr);
+}
+
+void SetLineListGroups(HWND list, const std::vector<std::wstring_view>& lines,
+                       const std::vector<COLORREF>& bands) {
+    ShowItems(list, lines, &bands);
+}
+
+void SelectLineListRow(HWND list, int row) {
+    if (LineListView* state = StateOf(list)) {
+        state->Select(state->SelectableFrom(row, 1));
+    }
 }
 
 void SetLineListStyle(HWND list, HFONT font, COLORREF back, COLORREF text) {
@@ -144,6 +162,30 @@ void LineListView::Select(int row) {
         scrollY = target;
         InvalidateRect(listWindow, nullptr, FALSE);
     }
+}
+
+bool LineListView::IsHeading(int row) const {
+    return bands != nullptr && row >= 0 && static_cast<size_t>(row) < bands->size() &&
+           (*bands)[static_cast<size_t>(row)] != CLR_INVALID;
+}
+
+int LineListView::SelectableFrom(int row, int step) const {
+    const int count = Count();
+    if (count == 0) {
+        return -1;
+    }
+    row = std::clamp(row, 0, count - 1);
+    for (int i = row; i >= 0 && i < count; i += step) {
+        if (!IsHeading(i)) {
+            return i;
+        }
+    }
+    for (int i = row; i >= 0 && i < count; i -= step) {
+        if (!IsHeading(i)) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void LineListView::Notify(LineCommand command) const {
@@ -239,7 +281,9 @@ void LineListView::Paint() {
                 break;
             }
             const RECT row{0, y, size.cx, y + m.rowHeight};
-            if (i == selected) {
+            if (IsHeading(i)) {
+                FillRectOpaque(dc.get(), row, (*bands)[static_cast<size_t>(i)]);
+            } else if (i == selected) {
                 FillRectOpaque(dc.get(), row, BlendColor(backColor, kWhite, 68));
             } else if (i == hover) {
                 FillRectOpaque(dc.get(), row, BlendColor(backColor, kWhite, 34));
@@ -260,7 +304,7 @@ LRESULT LineListView::OnKeyDown(WPARAM key, LPARAM lParam) {
     ListMove move{};
     switch (key) {
     case VK_RETURN:
-        Notify(kLineCommandCopy);
+        Notify(GetKeyState(VK_CONTROL) < 0 ? kLineCommandShowInCard : kLineCommandCopy);
         return 0;
     case VK_ESCAPE:
         Notify(kLineCommandClearFilter);
@@ -271,7 +315,7 @@ LRESULT LineListView::OnKeyDown(WPARAM key, LPARAM lParam) {
         }
         return 0;
     case VK_UP:
-        if (selected < 1) {
+        if (selected < 1 || SelectableFrom(0, 1) >= selected) {
             Notify(kLineCommandFocusFilter);
             return 0;
         }
@@ -299,7 +343,9 @@ LRESULT LineListView::OnKeyDown(WPARAM key, LPARAM lParam) {
         selected = -1;
         return 0;
     }
-    Select(MoveListSelection(Metrics(), selected, move));
+    const int target = MoveListSelection(Metrics(), selected, move);
+    const bool backward = move == ListMove::Up || move == ListMove::PageUp || move == ListMove::Home;
+    Select(SelectableFrom(target, backward ? -1 : 1));
     return 0;
 }
 
@@ -320,14 +366,14 @@ void LineListView::OnLeftDown(int x, int y) {
         return;
     }
     const int row = ListRowAt(Metrics(), scrollY, y);
-    if (row >= 0) {
+    if (row >= 0 && !IsHeading(row)) {
         Select(row);
     }
 }
 
 void LineListView::OnLeftDoubleClick(int y) {
     const int row = ListRowAt(Metrics(), scrollY, y);
-    if (row >= 0) {
+    if (row >= 0 && !IsHeading(row)) {
         Select(row);
         Notify(kLineCommandCopy);
     }
@@ -336,7 +382,7 @@ void LineListView::OnLeftDoubleClick(int y) {
 void LineListView::OnRightDown(int y) {
     SetFocus(listWindow);
     const int row = ListRowAt(Metrics(), scrollY, y);
-    if (row >= 0) {
+    if (row >= 0 && !IsHeading(row)) {
         Select(row);
     }
 }

@@ -19,12 +19,16 @@ enum LineCommand : WPARAM {
     kLineCommandClearFilter = 2, // Escape
     kLineCommandFocusFilter = 3, // Up on the first row, or with no selection
     kLineCommandMenu = 4,        // right-button release or the menu key with a row selected
+    kLineCommandShowInCard = 5,  // Ctrl+Enter (the search window shows the line in its card)
 };
 
 // The state of one control, owned by its window from WM_NCCREATE to WM_NCDESTROY.
 struct LineListView {
     HWND listWindow = nullptr;
     const std::vector<std::wstring_view>* lines = nullptr; // the text panel's matching lines, not owned
+    // Per row, the colour of a heading's band, or CLR_INVALID for a line; null when no row is a
+    // heading. Not owned. Headings are drawn on their band and never selected.
+    const std::vector<COLORREF>* bands = nullptr;
     int selected = -1;
     int hover = -1;
     int scrollY = 0;
@@ -48,6 +52,10 @@ struct LineListView {
     ScrollGeometry Geometry() const;
     void SetScroll(int target);
     void Select(int row);
+    bool IsHeading(int row) const;
+    // The nearest row from `row` on, in `step`'s direction (then the other way), that is no heading;
+    // -1 when there is none.
+    int SelectableFrom(int row, int step) const;
     void Notify(LineCommand command) const;
 
     void Paint();
@@ -65,6 +73,11 @@ void RegisterLineListClass();
 HWND CreateLineList(HWND parent);
 // Shows `lines` (kept by pointer); the first line is selected and the list scrolled to the top.
 void SetLineListItems(HWND list, const std::vector<std::wstring_view>& lines);
+// The same with headings: `bands` (kept by pointer, one per line) as LineListView::bands.
+void SetLineListGroups(HWND list, const std::vector<std::wstring_view>& lines,
+                       const std::vector<COLORREF>& bands);
+// Selects a row that is no heading (the nearest one after it otherwise) and scrolls it into view.
+void SelectLineListRow(HWND list, int row);
 void SetLineListStyle(HWND list, HFONT font, COLORREF back, COLORREF text);
 // The selected row, or -1.
 int GetLineListSelection(HWND list);

@@ -157,5 +157,9 @@ struct TextPanel {
     // The filter and the line list's requests (LineCommands.cpp).
     void RebuildLineList();
     void CopySelectedLine();
+    // Clears the filter and selects line `line` of the memo (numbered as SplitLines numbers them),
+    // with the memo focused and scrolled to it. The number comes from a copy of the text that may be
+    // a moment old: when that line no longer reads `expected`, the nearest line that does is chosen.
+    void ShowLine(size_t line, std::wstring_view expected);
     LRESULT OnLineCommand(WPARAM wParam);
 };

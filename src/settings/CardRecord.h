@@ -3,6 +3,7 @@
 // them, and the built-in colour presets.
 #include <windows.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,10 @@ struct CardRecord {
 
 struct AppSettings {
     bool autoUpdate = true;
+    // The program-wide hot keys as the file spells them; empty when the file names none (the
+    // program's default then holds), so a file of an earlier version is written back unchanged.
+    std::optional<std::wstring> searchHotkey;
+    std::optional<std::wstring> raiseCardsHotkey;
     std::vector<std::unique_ptr<CardRecord>> records;
 };
 

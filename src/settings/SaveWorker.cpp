@@ -14,6 +14,8 @@ constexpr DWORD kLongestRetryDelayMs = 5000;
 AppSettings SnapshotOf(const AppSettings& settings) {
     AppSettings copy;
     copy.autoUpdate = settings.autoUpdate;
+    copy.searchHotkey = settings.searchHotkey;
+    copy.raiseCardsHotkey = settings.raiseCardsHotkey;
     copy.records.reserve(settings.records.size());
     for (const auto& record : settings.records) {
         copy.records.push_back(std::make_unique<CardRecord>(*record));

@@ -117,6 +117,7 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
             auto records = RecordsFromDocument(document, autoUpdate);
             if (IsSettingsDocument(document, records.size())) {
                 settings.autoUpdate = autoUpdate;
+                ProgramSettingsFromDocument(document, settings);
                 settings.records = std::move(records);
                 // Only a file that served as settings is worth keeping as the backup.
                 KeepSettingsBackup(location.dataDirectory + L"\\settings.wpf-backup.json", content.bytes);

@@ -15,6 +15,8 @@ std::unique_ptr<CardRecord> RecordFromJson(const JsonValue& object);
 // The records of a parsed document in file order. autoUpdate changes only when the
 // document holds a boolean for it; a top level that is not an object yields nothing.
 std::vector<std::unique_ptr<CardRecord>> RecordsFromDocument(const JsonValue& document, bool& autoUpdate);
+// The program-wide members other than autoUpdate: each hot key that the document holds as a string.
+void ProgramSettingsFromDocument(const JsonValue& document, AppSettings& settings);
 // Whether a parsed document is a settings file at all, given the records it gave: an object whose
 // "windows" array gave a record, or is empty as the writer leaves it when every card was deleted.
 // Anything else (an array, a string, null, "windows" missing or of another type) is kept aside.

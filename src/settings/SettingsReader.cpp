@@ -126,6 +126,20 @@ std::vector<std::unique_ptr<CardRecord>> RecordsFromDocument(const JsonValue& do
     return records;
 }
 
+void ProgramSettingsFromDocument(const JsonValue& document, AppSettings& settings) {
+    if (document.kind != JsonKind::Object) {
+        return;
+    }
+    const auto read = [&](std::string_view key, std::optional<std::wstring>& value) {
+        const JsonValue* member = FindMember(document, key);
+        if (member != nullptr && member->kind == JsonKind::String) {
+            value = TrimWhitespace(Utf8ToWide(member->stringValue));
+        }
+    };
+    read("searchHotkey", settings.searchHotkey);
+    read("raiseCardsHotkey", settings.raiseCardsHotkey);
+}
+
 bool IsSettingsDocument(const JsonValue& document, size_t records) {
     if (records > 0) {
         return true;

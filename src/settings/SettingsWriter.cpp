@@ -133,6 +133,16 @@ std::string BuildSettingsText(const AppSettings& settings) {
     out.reserve(16384);
     out += "{\n  \"autoUpdate\": ";
     AppendBool(out, settings.autoUpdate);
+    const auto appendHotkey = [&](const char* key, const std::optional<std::wstring>& value) {
+        if (value) {
+            out += ",\n  \"";
+            out += key;
+            out += "\": ";
+            AppendWide(out, *value);
+        }
+    };
+    appendHotkey("searchHotkey", settings.searchHotkey);
+    appendHotkey("raiseCardsHotkey", settings.raiseCardsHotkey);
     out += ",\n  \"pinnedPaths\": [],\n  \"windows\": [";
     if (settings.records.empty()) {
         out += "]\n}";
