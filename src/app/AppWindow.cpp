@@ -2,6 +2,7 @@
 
 #include "app/AppSearch.h"
 #include "app/AppShell.h"
+#include "app/CardMaking.h"
 #include "app/CardRegistry.h"
 #include "app/JumpList.h"
 #include "app/Tray.h"
@@ -69,6 +70,8 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_TIMER:
         if (wParam == kUpdateTimerId) {
             OnUpdateTimer();
+        } else if (wParam == kCardMakingTimerId) {
+            MakeNextCards(window);
         }
         return 0;
     case WM_HOTKEY:

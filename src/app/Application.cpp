@@ -3,6 +3,7 @@
 #include "app/AppSearch.h"
 #include "app/AppShell.h"
 #include "app/AppWindow.h"
+#include "app/CardMaking.h"
 #include "app/CardRegistry.h"
 #include "app/LaunchOption.h"
 #include "app/SingleInstance.h"
@@ -35,18 +36,12 @@ void RunMessageLoop() {
 }
 
 void StartCards() {
-    CardWindow* first = nullptr;
+    std::vector<CardRecord*> records;
+    records.reserve(Settings().records.size());
     for (const auto& record : Settings().records) {
-        if (CardWindow* card = CreateCardWindow(record.get())) {
-            card->ShowNoActivate();
-            if (first == nullptr) {
-                first = card;
-            }
-        }
+        records.push_back(record.get());
     }
-    if (first != nullptr) {
-        first->BringToFront();
-    }
+    MakeCardsInSteps(AppWindow(), records);
 }
 
 void ServeRequest(RequestEvent request) {

@@ -225,15 +225,20 @@ std::wstring ShortcutTarget(const std::wstring& link) {
     return target;
 }
 
-// The version line of the settings dialog, opened with a real click on the card's settings button.
-std::wstring VersionLineOf(DWORD instance) {
+// The settings dialog of the instance's first card, opened with a real click on its settings button.
+HWND OpenSettingsDialog(DWORD instance) {
     const auto cards = TopLevelWindows(instance, L"SorvinCardWindow", true);
     if (cards.empty()) {
-        return {};
+        return nullptr;
     }
     BringToFront(cards.front());
     ClickAt(CenterOf(CardButtonRect(cards.front(), 3)));
-    const HWND dialog = WaitForWindow(instance, L"#32770", L"Sorvin の設定");
+    return WaitForWindow(instance, L"#32770", L"Sorvin の設定");
+}
+
+// The version line of the settings dialog.
+std::wstring VersionLineOf(DWORD instance) {
+    const HWND dialog = OpenSettingsDialog(instance);
     if (dialog == nullptr) {
         return {};
     }
@@ -423,6 +428,25 @@ TEST_F(Installer, UpgradeWhileRunningEndsTheOldVersionSavedAndStartsTheNewOneOnT
     EXPECT_EQ(VersionLineOf(next), std::wstring(L"現在のバージョン：") + kNextVersion);
     EXPECT_EQ(CardsOf(ReadFileBytes(SettingsPath())), seeded);
     EXPECT_FALSE(FileExists(InstalledExe() + L".new"));
+}
+
+TEST_F(Installer, UpgradeWhileTheSettingsDialogIsOpenEndsTheOldVersionAndStartsTheNewOne) {
+    ASSERT_EQ(Install(kInstaller, L"/VERYSILENT"), 0);
+    SeedSettings();
+    const auto seeded = CardsOf(ReadFileBytes(SettingsPath()));
+    Process old;
+    ASSERT_TRUE(StartInstalled(old, 2));
+    // The dialog's own loop runs until it is closed, and nothing here closes it.
+    ASSERT_NE(OpenSettingsDialog(old.Id()), nullptr);
+
+    ASSERT_EQ(Install(kNextInstaller, kUpdaterSwitches), 0);
+    ASSERT_TRUE(old.WaitForExit(30s));
+    EXPECT_EQ(old.ExitCode(), 0u);
+    const DWORD next = WaitForInstance(2, old.Id());
+    ASSERT_NE(next, 0u) << "the new version did not start";
+    EXPECT_EQ(SorvinProcesses(), std::set<DWORD>{next});
+    EXPECT_EQ(ProductVersionOf(InstalledExe()), kNextVersion);
+    EXPECT_EQ(CardsOf(ReadFileBytes(SettingsPath())), seeded);
 }
 
 TEST_F(Installer, UpdateLoopFromASignedManifestReplacesTheRunningVersionOnYes) {
