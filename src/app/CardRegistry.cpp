@@ -7,6 +7,7 @@
 #include "card/CardWindow.h"
 #include "dialogs/WindowList.h"
 #include "settings/Settings.h"
+#include "settings/ShownTitle.h"
 
 #include <algorithm>
 
@@ -125,7 +126,7 @@ void AddCard(CardWindow* source, CardKind kind) {
 void DeleteCard(CardWindow* card, HWND owner, bool confirm) {
     if (confirm) {
         const std::wstring text =
-            L"「" + card->record->windowTitle + L"」を削除しますか？（設定からも削除されます）";
+            L"「" + ShownTitle(card->record->windowTitle) + L"」を削除しますか？（設定からも削除されます）";
         if (MessageBoxW(owner, text.c_str(), L"Sorvin", MB_ICONQUESTION | MB_YESNO) != IDYES) {
             return;
         }

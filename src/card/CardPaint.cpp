@@ -4,6 +4,7 @@
 #include "card/Logo.h"
 #include "card/TitleBar.h"
 #include "draw/FontSet.h"
+#include "settings/ShownTitle.h"
 
 namespace {
 constexpr COLORREF kTitleTextColor = RGB(245, 245, 245);
@@ -72,7 +73,8 @@ void CardWindow::DrawCard(HDC dc, const RECT& update) {
     if (titleEdit == nullptr && RectVisible(dc, &text)) {
         SelectObject(dc, fonts.titleFont);
         SetTextColor(dc, kTitleTextColor);
-        DrawTextW(dc, record->windowTitle.c_str(), static_cast<int>(record->windowTitle.size()), &text,
+        const std::wstring title = ShownTitle(record->windowTitle);
+        DrawTextW(dc, title.c_str(), static_cast<int>(title.size()), &text,
                   DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
     }
 

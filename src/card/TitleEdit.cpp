@@ -6,6 +6,7 @@
 #include "card/TitleBar.h"
 #include "card/WindowText.h"
 #include "settings/Settings.h"
+#include "settings/ShownTitle.h"
 
 #include <commctrl.h>
 
@@ -59,7 +60,7 @@ void CardWindow::BeginTitleEdit() {
     }
     const RECT r = TitleTextRect();
     const int h = ScaleForDpi(22, dpi);
-    titleEdit = CreateWindowExW(0, L"EDIT", record->windowTitle.c_str(),
+    titleEdit = CreateWindowExW(0, L"EDIT", ShownTitle(record->windowTitle).c_str(),
                                 WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, r.left, (TitleBarHeight(dpi) - h) / 2,
                                 r.right - r.left, h, window, nullptr, AppInstance(), nullptr);
     if (titleEdit == nullptr) {
@@ -83,7 +84,8 @@ void CardWindow::CommitTitleEdit(bool save) {
         return;
     }
     committingTitle = true;
-    std::wstring title = TrimWhitespace(ReadWindowText(titleEdit));
+    std::wstring title = TrimWhitespace(
+        EditedTitle(record->windowTitle, ShownTitle(record->windowTitle), ReadWindowText(titleEdit)));
     HWND box = titleEdit;
     titleEdit = nullptr;
     const bool hadFocus = GetFocus() == box;
@@ -109,7 +111,7 @@ void CardWindow::CommitTitleEdit(bool save) {
 }
 
 void CardWindow::UpdateCaption() {
-    const std::wstring caption = kCaptionPrefix + record->windowTitle;
+    const std::wstring caption = kCaptionPrefix + ShownTitle(record->windowTitle);
     SetWindowTextW(window, caption.c_str());
     // The card's accessible name is its title.
     NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_CLIENT, CHILDID_SELF);

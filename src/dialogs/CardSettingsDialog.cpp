@@ -1,12 +1,14 @@
 #include "dialogs/CardSettingsDialog.h"
 
 #include "draw/ProgramModule.h"
+#include "card/WindowText.h"
 #include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/Startup.h"
 #include "search/HotkeyText.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
+#include "settings/ShownTitle.h"
 #include "update/Updater.h"
 
 #include "resource.h"
@@ -17,7 +19,6 @@
 #include <string>
 
 namespace {
-constexpr int kTitleBufferLength = 512;
 
 CardRecord* RecordOf(HWND dialog) {
     return reinterpret_cast<CardRecord*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -82,7 +83,7 @@ void StoreHotkeys(HWND dialog) {
 void OnInitDialog(HWND dialog, CardRecord* record) {
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(record));
     SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(GetAppIcon(true)));
-    SetDlgItemTextW(dialog, IDC_SETTINGS_TITLE, record->windowTitle.c_str());
+    SetDlgItemTextW(dialog, IDC_SETTINGS_TITLE, ShownTitle(record->windowTitle).c_str());
     HWND presets = GetDlgItem(dialog, IDC_SETTINGS_PRESET);
     for (const ColorPreset& preset : kColorPresets) {
         SendMessageW(presets, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(preset.label));
@@ -106,13 +107,12 @@ void StoreAndClose(HWND dialog) {
     if (IsUpdateSourceConfigured()) {
         Settings().autoUpdate = IsDlgButtonChecked(dialog, IDC_SETTINGS_AUTOUPDATE) == BST_CHECKED;
     }
-    wchar_t buffer[kTitleBufferLength] = {};
-    GetDlgItemTextW(dialog, IDC_SETTINGS_TITLE, buffer, kTitleBufferLength);
     CardSettingsChoice choice;
-    choice.titleText = buffer;
+    // Read whole: a buffer of fixed length would cut a long title the user never touched.
+    choice.titleText = ReadWindowText(GetDlgItem(dialog, IDC_SETTINGS_TITLE));
     choice.presetRow = SendDlgItemMessageW(dialog, IDC_SETTINGS_PRESET, CB_GETCURSEL, 0, 0);
     choice.semiTransparent = IsDlgButtonChecked(dialog, IDC_SETTINGS_TRANSLUCENT) == BST_CHECKED;
-    StoreCardSettings(*record, choice);
+    StoreCardSettings(*record, choice, ShownTitle(record->windowTitle));
     StoreHotkeys(dialog);
     EndDialog(dialog, IDOK);
 }

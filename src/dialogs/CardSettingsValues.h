@@ -2,6 +2,7 @@
 // What the card settings dialog reads from a record and writes back on OK, apart from the controls.
 #include "settings/CardRecord.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ struct CardSettingsChoice {
     long long presetRow = -1; // the combo box selection; anything outside the table keeps the preset
     bool semiTransparent = false;
 };
-// Stores the choice: the title trimmed (a blank one becomes "New card"), the preset of a valid row,
+// Stores the choice: the title trimmed (a blank one becomes "New card"; an untouched box keeps the
+// stored title whole), the preset of a valid row,
 // and the translucency.
-void StoreCardSettings(CardRecord& record, const CardSettingsChoice& choice);
+// shownTitle is what the title box was given, when known: a box that still holds it leaves the title.
+void StoreCardSettings(CardRecord& record, const CardSettingsChoice& choice,
+                       std::optional<std::wstring_view> shownTitle = std::nullopt);

@@ -5,6 +5,7 @@
 #include "dialogs/WindowListEntries.h"
 
 #include "resource.h"
+#include "settings/ShownTitle.h"
 
 #include <string>
 #include <vector>
@@ -183,7 +184,7 @@ void FillWindowList(const std::vector<WindowListEntry>& entries) {
     LRESULT selectedIndex = LB_ERR;
     for (size_t index : order) {
         const WindowListEntry& entry = entries[index];
-        const std::wstring text = WindowListEntryText(entry.title, entry.hidden);
+        const std::wstring text = WindowListEntryText(ShownTitle(entry.title), entry.hidden);
         const LRESULT item = SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
         if (item < 0) {
             continue;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace e2e;
@@ -421,4 +422,40 @@ TEST(SettingsImport, NormalInstanceImportsTheOlderFileOnce) {
     card.top = "20";
     EXPECT_EQ(ReadText(settings), Document(true, {card}));
     EXPECT_EQ(ReadText(data.path() + L"\\settings.wpf-backup.json"), kTwoCards);
+}
+
+TEST(SettingsFile, CardWithATitleOfFiftyMegabytesStartsAndKeepsItsTitleWhole) {
+    TempDir temp;
+    const std::string title(50u << 20, 'T');
+    const std::string original = "{\"windows\": [{\"windowId\": \"long\", \"windowTitle\": \"" + title +
+                                 "\", \"left\": 100, \"top\": 100, \"width\": 400, \"height\": 300},"
+                                 "{\"windowId\": \"short\", \"windowTitle\": \"Short\", \"left\": 600, "
+                                 "\"top\": 100, \"width\": 400, \"height\": 300}]}";
+    ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), original));
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start(L"", 2, 60s));
+    // The caption shows the start of the title; the title bar draws from the same.
+    std::vector<std::wstring> captions;
+    for (HWND card : sorvin.Cards()) {
+        // Read whole: the shared helper stops at 1023 characters.
+        const std::optional<LRESULT> length = Send(card, WM_GETTEXTLENGTH);
+        ASSERT_TRUE(length.has_value());
+        std::wstring caption(static_cast<size_t>(*length) + 1, L'\0');
+        const std::optional<LRESULT> copied =
+            Send(card, WM_GETTEXT, caption.size(), reinterpret_cast<LPARAM>(caption.data()));
+        ASSERT_TRUE(copied.has_value());
+        caption.resize(static_cast<size_t>(*copied));
+        captions.push_back(caption);
+    }
+    std::sort(captions.begin(), captions.end());
+    ASSERT_EQ(captions.size(), 2u);
+    EXPECT_EQ(captions[0], L"Sorvin - Short");
+    EXPECT_EQ(captions[1], L"Sorvin - " + std::wstring(1024, L'T') + L"\u2026");
+    ASSERT_TRUE(sorvin.Exit(60s));
+    JsonValue saved;
+    ASSERT_TRUE(ParseJsonDocument(ReadText(temp.File(L"settings.json")), saved));
+    const JsonValue* windows = FindMember(saved, "windows");
+    ASSERT_TRUE(windows != nullptr && windows->elements.size() == 2);
+    EXPECT_EQ(MemberString(windows->elements[0], "windowTitle").size(), title.size());
+    EXPECT_TRUE(MemberString(windows->elements[0], "windowTitle") == title);
 }
