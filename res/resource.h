@@ -27,4 +27,9 @@
 #define IDC_WINDOWLIST_SHOW 303
 #define IDC_WINDOWLIST_DELETE 304
 
+// The notice of saves that keep failing, and of their end.
+#define IDD_SAVENOTICE 400
+#define IDC_SAVENOTICE_ICON 401
+#define IDC_SAVENOTICE_TEXT 402
+
 #endif

@@ -7,6 +7,7 @@
 #include "app/JumpList.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"
+#include "dialogs/SaveNoticeBox.h"
 #include "dialogs/WindowList.h"
 #include "settings/Settings.h"
 #include "update/Updater.h"
@@ -94,6 +95,9 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
                 reinterpret_cast<RequestHandler>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
             onRequest(wParam);
         }
+        return 0;
+    case WM_APP_SAVE_NOTICE:
+        ShowSaveNotice(static_cast<SaveNotice>(wParam), static_cast<SaveProblem>(lParam));
         return 0;
     case WM_APP_UPDATE_RESULT:
         HandleUpdateResult(reinterpret_cast<UpdateCheckResult*>(lParam));

@@ -5,12 +5,14 @@
 #include "app/AppWindow.h"
 #include "app/CardMaking.h"
 #include "app/CardRegistry.h"
+#include "app/HeldSettings.h"
 #include "app/LaunchOption.h"
 #include "app/SingleInstance.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"
 #include "memo/LineListView.h"
 #include "card/Logo.h"
+#include "dialogs/SaveNoticeBox.h"
 #include "dialogs/WindowList.h"
 #include "draw/Handles.h"
 #include "settings/CardRecord.h"
@@ -28,6 +30,10 @@ void RunMessageLoop() {
         // The window list is modeless; this gives it Tab and Esc.
         HWND dialog = WindowListDialog();
         if (dialog != nullptr && IsDialogMessageW(dialog, &message)) {
+            continue;
+        }
+        HWND notice = SaveNoticeDialog();
+        if (notice != nullptr && IsDialogMessageW(notice, &message)) {
             continue;
         }
         TranslateMessage(&message);
@@ -108,12 +114,14 @@ int RunApplication(HINSTANCE instance) {
     SetAppWindow(CreateAppWindow([](WPARAM request) { ServeRequest(static_cast<RequestEvent>(request)); }));
     StartServingRequests(AppWindow(), WM_APP_REQUEST);
     StartSearch(AppWindow());
+    ReportSaveNoticesTo(AppWindow(), WM_APP_SAVE_NOTICE);
     RegisterTaskbarCreatedMessage();
     AddTrayIcon();
     StartCards();
     if (option == LaunchOption::ShowWindows) {
         ShowWindowList();
     }
+    ArmHeldSettingsRetry(AppWindow());
     PostMessageW(AppWindow(), WM_APP_POST_START, 0, 0);
 
     RunMessageLoop();

@@ -2,6 +2,8 @@
 
 #include "json/Json.h"
 #include "settings/CardRecord.h"
+#include "settings/FolderChain.h"
+#include "settings/SaveFailureWatch.h"
 #include "settings/SaveWorker.h"
 #include "settings/SettingsBackup.h"
 #include "settings/SettingsDocument.h"
@@ -11,11 +13,17 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <mutex>
+
 namespace {
 struct SettingsLocation {
     std::wstring dataDirectory;
     std::wstring settingsPath;
     bool testInstance = false;
+    // The file was held through the start: nothing is written until a late read has taken it.
+    bool awaitingHeldFile = false;
+    bool changedWhileAwaiting = false;
+    DWORD heldRetryDelayMs = 0;
 };
 
 SettingsLocation& Location() {
@@ -23,9 +31,44 @@ SettingsLocation& Location() {
     return location;
 }
 
+// The save worker writes on its own thread, so the watch and its addressee are guarded.
+struct SaveReporting {
+    std::mutex mutex;
+    SaveFailureWatch watch;
+    HWND window = nullptr;
+    UINT message = 0;
+};
+
+SaveReporting& Reporting() {
+    static SaveReporting reporting;
+    return reporting;
+}
+
+void MarkFailureTold() {
+    SaveReporting& reporting = Reporting();
+    const std::lock_guard<std::mutex> guard(reporting.mutex);
+    reporting.watch.MarkTold(GetTickCount64());
+}
+
+WriteOutcome WriteAndWatch(const std::wstring& path, const AppSettings& settings, ReplaceWait wait) {
+    const WriteOutcome outcome = WriteSettingsFile(path, settings, wait);
+    SaveReporting& reporting = Reporting();
+    const std::lock_guard<std::mutex> guard(reporting.mutex);
+    const SaveNotice notice = reporting.watch.OnOutcome(outcome, GetTickCount64());
+    if (notice != SaveNotice::None && reporting.window != nullptr) {
+        const SaveProblem problem =
+            notice == SaveNotice::Failing ? DiagnoseSaveFailure(path) : SaveProblem::Other;
+        PostMessageW(reporting.window, reporting.message, static_cast<WPARAM>(notice),
+                     static_cast<LPARAM>(problem));
+    }
+    // The text stays in memory and a failed write is tried again as one that met a held file is: the
+    // worker keeps the snapshot and tries it after a while, until it lands or a newer one comes.
+    return outcome == WriteOutcome::Failed ? WriteOutcome::Busy : outcome;
+}
+
 // Every write of the file goes through here, so an older snapshot never lands after a newer one.
 SettingsSaveWorker& SaveWorker() {
-    static SettingsSaveWorker worker;
+    static SettingsSaveWorker worker(WriteAndWatch);
     return worker;
 }
 
@@ -64,6 +107,13 @@ void ResolveDataDirectory() {
         location.dataDirectory.empty() ? std::wstring() : location.dataDirectory + L"\\settings.json";
 }
 
+void ReportSaveNoticesTo(HWND window, UINT message) {
+    SaveReporting& reporting = Reporting();
+    const std::lock_guard<std::mutex> guard(reporting.mutex);
+    reporting.window = window;
+    reporting.message = message;
+}
+
 bool IsTestInstance() {
     return Location().testInstance;
 }
@@ -83,10 +133,49 @@ bool KeepUnreadableFile(const SettingsLocation& location) {
     return !SetAsideUnreadable(location.settingsPath, location.dataDirectory, now).empty();
 }
 
+// Takes what a read of the settings file gave (Read or TooLarge): the records of a settings file, which
+// is then kept as the backup too; anything else is set aside. False when it could not be set aside, and
+// then nothing may be saved over it.
+bool TakeFileContent(const FileContent& content, SettingsLocation& location, AppSettings& into,
+                     bool& hasAutoUpdate) {
+    if (content.result == FileReadResult::Read) {
+        JsonValue document;
+        if (ParseJsonDocument(content.bytes, document)) {
+            bool update = into.autoUpdate;
+            auto read = RecordsFromDocument(document, update);
+            if (IsSettingsDocument(document, read.size())) {
+                const JsonValue* member = FindMember(document, "autoUpdate");
+                hasAutoUpdate = member != nullptr && member->kind == JsonKind::Bool;
+                into.autoUpdate = update;
+                ProgramSettingsFromDocument(document, into);
+                into.records = std::move(read);
+                // Only a file that served as settings is worth keeping as the backup.
+                KeepSettingsBackup(location.dataDirectory + L"\\settings.wpf-backup.json", content.bytes);
+                return true;
+            }
+        }
+    }
+    if (KeepUnreadableFile(location)) {
+        return true;
+    }
+    BlockSaving();
+    return false;
+}
+
 // Reads the settings file into settings; true when the default card that follows
 // should be written at once.
 bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
-    CreateDirectoryW(location.dataDirectory.c_str(), nullptr);
+    if (!MakeFolderChain(location.dataDirectory)) {
+        // Every save tries to make it again, so a drive that comes back later still gets the changes.
+        const std::wstring text =
+            L"設定を保存するフォルダー（" + location.dataDirectory +
+            L"）を作成できませんでした。作成できるようになるまで、変更は保存されません。";
+        MessageBoxW(nullptr, text.c_str(), L"Sorvin", MB_ICONWARNING);
+        MarkFailureTold();
+        return true;
+    }
+    // The one instance of this folder is this process now: a temporary file left here was cut short.
+    RemoveLeftoverTemporaries(location.settingsPath, location.dataDirectory + L"\\settings.wpf-backup.json");
     if (!location.testInstance &&
         GetFileAttributesW(location.settingsPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const std::wstring localData = KnownFolder(FOLDERID_LocalAppData);
@@ -100,36 +189,29 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
     if (content.result == FileReadResult::Missing) {
         return true;
     }
+    if (content.result == FileReadResult::Folder) {
+        // Not a settings file and not ours to remove; saves fail until it has gone.
+        MessageBoxW(nullptr,
+                    L"設定ファイル（settings.json）の場所にフォルダーがあるため、設定を読み込めませんでした。"
+                    L"このフォルダーを移動するか名前を変えるまで、設定は保存されません。",
+                    L"Sorvin", MB_ICONWARNING);
+        MarkFailureTold();
+        return true;
+    }
     if (content.result == FileReadResult::Blocked) {
-        // Still held: its content is unknown and may be the user's cards, so this run leaves it alone.
-        BlockSaving();
+        // Still held: its content is unknown and may be the user's cards, so nothing is written until a
+        // later read has taken it; the run tries again in the background meanwhile.
+        location.awaitingHeldFile = true;
         MessageBoxW(
             nullptr,
             L"設定ファイル（settings.json）を読み込めませんでした。ほかのプログラムが使用している可能性が"
-            L"あります。この起動中は設定を保存しないため、ファイルは上書きされません。",
+            L"あります。読み込めるようになりしだいカードを表示します。それまでは設定を保存しないため、"
+            L"ファイルは上書きされません。",
             L"Sorvin", MB_ICONWARNING);
         return false;
     }
-    if (content.result == FileReadResult::Read) {
-        JsonValue document;
-        if (ParseJsonDocument(content.bytes, document)) {
-            bool autoUpdate = settings.autoUpdate;
-            auto records = RecordsFromDocument(document, autoUpdate);
-            if (IsSettingsDocument(document, records.size())) {
-                settings.autoUpdate = autoUpdate;
-                ProgramSettingsFromDocument(document, settings);
-                settings.records = std::move(records);
-                // Only a file that served as settings is worth keeping as the backup.
-                KeepSettingsBackup(location.dataDirectory + L"\\settings.wpf-backup.json", content.bytes);
-                return true;
-            }
-        }
-    }
-    if (KeepUnreadableFile(location)) {
-        return true;
-    }
-    BlockSaving();
-    return false;
+    bool hasAutoUpdate = false;
+    return TakeFileContent(content, location, settings, hasAutoUpdate);
 }
 } // namespace
 
@@ -149,17 +231,84 @@ void LoadSettings() {
     }
 }
 
+bool IsAwaitingHeldFile() {
+    return Location().awaitingHeldFile;
+}
+
+bool ChangedWhileAwaitingHeldFile() {
+    return Location().changedWhileAwaiting || IsSaveScheduled();
+}
+
+std::optional<LateSettings> TryHeldFileAgain(DWORD& nextDelayMs) {
+    SettingsLocation& location = Location();
+    if (!location.awaitingHeldFile) {
+        return std::nullopt;
+    }
+    const FileContent content = ReadWholeFile(location.settingsPath);
+    if (content.result == FileReadResult::Blocked) {
+        location.heldRetryDelayMs = NextHeldFileRetryDelay(location.heldRetryDelayMs);
+        nextDelayMs = location.heldRetryDelayMs;
+        return std::nullopt;
+    }
+    LateSettings late;
+    location.awaitingHeldFile = false;
+    // A file gone meanwhile leaves the run's cards to be saved; so does a folder there, whose saves fail.
+    if (content.result != FileReadResult::Missing && content.result != FileReadResult::Folder) {
+        TakeFileContent(content, location, late.file, late.hasAutoUpdate);
+    }
+    return late;
+}
+
+std::vector<CardRecord*> TakeLateSettings(LateSettings late) {
+    AppSettings& settings = Settings();
+    if (late.hasAutoUpdate) {
+        settings.autoUpdate = late.file.autoUpdate;
+    }
+    // Kept, so the next save writes them back; the keys this run registered stay until the next start.
+    if (late.file.searchHotkey) {
+        settings.searchHotkey = std::move(late.file.searchHotkey);
+    }
+    if (late.file.raiseCardsHotkey) {
+        settings.raiseCardsHotkey = std::move(late.file.raiseCardsHotkey);
+    }
+    std::vector<CardRecord*> added;
+    added.reserve(late.file.records.size());
+    for (const auto& record : late.file.records) {
+        added.push_back(record.get());
+    }
+    // The records move, so the run's cards keep pointing at their own.
+    for (auto& record : settings.records) {
+        late.file.records.push_back(std::move(record));
+    }
+    settings.records = std::move(late.file.records);
+    return added;
+}
+
 void SaveSettings() {
+    SettingsLocation& location = Location();
+    if (location.awaitingHeldFile) {
+        // The end of the session calls this whether or not anything changed; a change is one whose
+        // deferred save this cancels.
+        location.changedWhileAwaiting = location.changedWhileAwaiting || IsSaveScheduled();
+        CancelScheduledSave();
+        return;
+    }
     CancelScheduledSave();
-    const std::wstring& path = Location().settingsPath;
+    const std::wstring& path = location.settingsPath;
     if (!path.empty()) {
+
         SaveWorker().WriteNow(path, Settings(), ReplaceWait::Briefly);
     }
 }
 
 void SaveSettingsInBackground() {
     CancelScheduledSave();
-    const std::wstring& path = Location().settingsPath;
+    SettingsLocation& location = Location();
+    if (location.awaitingHeldFile) {
+        location.changedWhileAwaiting = true;
+        return;
+    }
+    const std::wstring& path = location.settingsPath;
     if (!path.empty()) {
         SaveWorker().Post(path, SnapshotOf(Settings()));
     }

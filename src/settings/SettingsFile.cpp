@@ -1,6 +1,7 @@
 #include "settings/SettingsFile.h"
 
 #include "draw/Handles.h"
+#include "settings/FolderChain.h"
 
 #include <cwchar>
 
@@ -63,9 +64,12 @@ FileContent ReadWholeFile(const std::wstring& path, ULONGLONG maxSize) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
-        content.result = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                             ? FileReadResult::Missing
-                             : FileReadResult::Blocked;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        content.result =
+            error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? FileReadResult::Missing
+            : attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                ? FileReadResult::Folder
+                : FileReadResult::Blocked;
         return content;
     }
     content.result = FileReadResult::Blocked;
@@ -98,6 +102,13 @@ FileContent ReadFileWhenFree(const std::wstring& path, DWORD patienceMs) {
         }
         Sleep(100);
     }
+}
+
+DWORD NextHeldFileRetryDelay(DWORD previousMs) {
+    if (previousMs < kHeldFileFirstRetryMs) {
+        return kHeldFileFirstRetryMs;
+    }
+    return previousMs >= kHeldFileLongestRetryMs / 2 ? kHeldFileLongestRetryMs : previousMs * 2;
 }
 
 bool ImportOlderSettings(const std::wstring& olderPath, const std::wstring& settingsPath) {
@@ -153,9 +164,18 @@ bool IsRetriableReplaceError(DWORD error, DWORD targetAttributes) {
 
 WriteOutcome ReplaceFileWith(const std::wstring& path, std::string_view text, ReplaceWait wait) {
     KernelHandle file;
-    const std::wstring temporary = OpenTemporary(path, file);
+    std::wstring temporary = OpenTemporary(path, file);
     if (temporary.empty()) {
-        return WriteOutcome::Failed;
+        // The data folder deleted while the program runs is made again rather than every change lost.
+        const std::wstring folder = ParentFolder(path);
+        if (folder.empty() || GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES ||
+            !MakeFolderChain(folder)) {
+            return WriteOutcome::Failed;
+        }
+        temporary = OpenTemporary(path, file);
+        if (temporary.empty()) {
+            return WriteOutcome::Failed;
+        }
     }
     DWORD written = 0;
     const bool complete =
@@ -193,4 +213,24 @@ WriteOutcome ReplaceFileWith(const std::wstring& path, std::string_view text, Re
 
 bool WriteFileReplacing(const std::wstring& path, std::string_view text) {
     return ReplaceFileWith(path, text, ReplaceWait::Briefly) == WriteOutcome::Written;
+}
+
+std::vector<std::wstring> TemporaryNamesBeside(const std::wstring& path) {
+    std::vector<std::wstring> names;
+    for (int spare = 0; spare <= kSpareTemporaryNames; ++spare) {
+        names.push_back(TemporaryName(path, spare));
+    }
+    return names;
+}
+
+void RemoveLeftoverTemporaries(const std::wstring& settingsPath, const std::wstring& backupPath) {
+    std::vector<std::wstring> names = TemporaryNamesBeside(settingsPath);
+    names.push_back(backupPath + L".tmp");
+    for (const std::wstring& name : names) {
+        const DWORD attributes = GetFileAttributesW(name.c_str());
+        // DeleteFileW fails on a file that a writer still holds open without sharing its deletion.
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            DeleteFileW(name.c_str());
+        }
+    }
 }

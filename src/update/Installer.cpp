@@ -1,6 +1,7 @@
 #include "update/Installer.h"
 
 #include "draw/Handles.h"
+#include "settings/FolderChain.h"
 #include "settings/Settings.h"
 #include "settings/TextConvert.h"
 #include "update/FileDigest.h"
@@ -59,7 +60,8 @@ KernelHandle OpenUpdateFolder(const std::wstring& folder) {
     if (!IsFullyQualified(folder)) {
         return KernelHandle();
     }
-    CreateDirectoryW(folder.c_str(), nullptr);
+    // A data folder deleted meanwhile, or named several levels below anything that exists, is made too.
+    MakeFolderChain(folder);
     KernelHandle held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                   nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -1,11 +1,13 @@
 // settings.json held open by another program while Sorvin starts: a moment's hold is waited out and
-// the file read once free; a hold that outlasts the wait leaves the file untouched for the whole run,
-// and the user is told once.
+// the file read once free; a hold that outlasts the wait is told once, leaves the file untouched while
+// it lasts, and the file's cards come up as soon as it is let go.
 #include "dialogs_e2e.h"
 #include "e2e.h"
 #include "text_card_e2e.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace e2e;
 using dialogs_e2e::ClickButton;
@@ -13,7 +15,8 @@ using dialogs_e2e::ClickButton;
 namespace {
 const wchar_t kCannotReadText[] =
     L"設定ファイル（settings.json）を読み込めませんでした。ほかのプログラムが使用している可能性があります。"
-    L"この起動中は設定を保存しないため、ファイルは上書きされません。";
+    L"読み込めるようになりしだいカードを表示します。それまでは設定を保存しないため、ファイルは上書きされませ"
+    L"ん。";
 
 const std::string kTwoCards =
     "{\"autoUpdate\": false, \"windows\": ["
@@ -106,7 +109,7 @@ TEST(SettingsHeld, FileHeldForAMomentAtStartIsReadOnceFree) {
     }
 }
 
-TEST(SettingsHeld, FileHeldThroughTheStartIsNeverReplacedAndTheUserIsToldOnce) {
+TEST(SettingsHeld, FileHeldThroughTheStartIsNeverReplacedWhileHeldAndReadOnceFree) {
     for (const wchar_t* sharing : {L"none", L"delete"}) {
         SCOPED_TRACE(testing::Message() << "sharing " << sharing);
         TempDir temp;
@@ -128,17 +131,27 @@ TEST(SettingsHeld, FileHeldThroughTheStartIsNeverReplacedAndTheUserIsToldOnce) {
         ClickButton(box, IDOK);
         ASSERT_TRUE(WaitUntil([&] { return sorvin.Cards().size() == 1; }, 20s));
 
-        // The other program lets go; this run still has not read the file, so no save may replace it.
-        holder.Kill();
-        ASSERT_TRUE(WaitUntil([&] { return !IsHeld(path); }, 10s));
+        // A change of the run while the file is still held is kept in memory, never written over it.
+        // (The held file cannot be read from here either: its stamp tells whether it was written.)
+        const FileStamp before = StampOf(path);
         const HWND card = sorvin.Cards().front();
         SetWindowPos(card, nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        PumpMessagesFor(1s);
+        PumpMessagesFor(1500ms);
+        EXPECT_TRUE(StampOf(path) == before);
+        EXPECT_EQ(before.size, kTwoCards.size());
+        EXPECT_EQ(FileNames(temp.path()), std::vector<std::wstring>{L"settings.json"});
+
+        // The other program lets go: the file's cards come up, and the card the user moved stays beside them.
+        holder.Kill();
+        EXPECT_TRUE(WaitUntil([&] { return sorvin.Cards().size() == 3; }, 30s)) << sorvin.Cards().size();
         EXPECT_TRUE(DialogsOf(sorvin.Id()).empty()) << "told more than once";
         ASSERT_TRUE(sorvin.Exit());
-        EXPECT_EQ(ReadText(path), kTwoCards);
-        EXPECT_EQ(FileNames(temp.path()), std::vector<std::wstring>{L"settings.json"})
-            << Shown(FileNames(temp.path()));
+        const std::string saved = ReadText(path);
+        EXPECT_NE(saved.find("\"autoUpdate\": false"), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"windowId\": \"first\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"windowId\": \"second\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"left\": 30,"), std::string::npos) << saved;
+        EXPECT_EQ(ReadText(temp.File(L"settings.wpf-backup.json")), kTwoCards);
     }
 }
 
@@ -187,4 +200,64 @@ TEST(SettingsHeld, OlderSnapshotNeverLandsAfterTheEndOfSessionSave) {
     // A snapshot that met the held file is tried again within 5 s at the latest.
     EXPECT_FALSE(WaitUntil([&] { return saved() != L"ab"; }, 7s))
         << "an older snapshot replaced the file: " << ::testing::PrintToString(saved());
+}
+
+TEST(SettingsHeld, FileHeldEightSecondsBringsItsCardsUpInPlaceOfTheUntouchedCard) {
+    auto titlesOf = [](Sorvin& sorvin) {
+        std::vector<std::wstring> shown;
+        for (HWND card : sorvin.Cards()) {
+            shown.push_back(WindowText(card));
+        }
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    const std::vector<std::wstring> fileCards{L"Sorvin - One", L"Sorvin - Two"};
+    bool judged = false;
+    for (int attempt = 0; attempt < 3 && !judged; ++attempt) {
+        SCOPED_TRACE(testing::Message() << "attempt " << attempt);
+        TempDir temp;
+        const std::wstring path = temp.File(L"settings.json");
+        ASSERT_TRUE(WriteFileBytes(path, kTwoCards));
+        Process holder;
+        const EndsWithTheTest end{holder};
+        ASSERT_TRUE(Hold(holder, path, L"none", 8000));
+        Sorvin sorvin(temp.path());
+        ASSERT_TRUE(StartSorvin(sorvin, 0));
+        HWND box = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                box = WaitForMessageBox(sorvin.Id(), kCannotReadText, 0ms);
+                return box != nullptr || titlesOf(sorvin) == fileCards;
+            },
+            30s));
+        if (box == nullptr) {
+            // This machine was so slow to start the program that the hold ended within its five seconds of
+            // waiting: nothing to judge, try again.
+            ASSERT_TRUE(sorvin.Exit());
+            continue;
+        }
+        judged = true;
+        ClickButton(box, IDOK);
+        // The default card, then the file's two in its place once the holder has let go.
+        EXPECT_TRUE(WaitUntil([&] { return titlesOf(sorvin) == fileCards; }, 30s)) << Shown(titlesOf(sorvin));
+        EXPECT_TRUE(holder.WaitForExit(10s));
+        // Saving is on again: a move lands, and nothing of the stand-in card is written.
+        const HWND one = FindWindowW(L"SorvinCardWindow", L"Sorvin - One");
+        ASSERT_NE(one, nullptr);
+        SetWindowPos(one, nullptr, 70, 80, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_TRUE(
+            WaitUntil([&] { return ReadText(path).find("\"left\": 70,") != std::string::npos; }, 20s));
+        ASSERT_TRUE(sorvin.Exit());
+        const std::string saved = ReadText(path);
+        size_t records = 0;
+        for (size_t at = saved.find("\"windowId\""); at != std::string::npos;
+             at = saved.find("\"windowId\"", at + 1)) {
+            ++records;
+        }
+        EXPECT_EQ(records, 2u) << saved;
+        EXPECT_NE(saved.find("\"windowId\": \"first\""), std::string::npos) << saved;
+        EXPECT_NE(saved.find("\"windowId\": \"second\""), std::string::npos) << saved;
+        EXPECT_EQ(ReadText(temp.File(L"settings.wpf-backup.json")), kTwoCards);
+    }
+    EXPECT_TRUE(judged) << "every start outlasted the hold";
 }

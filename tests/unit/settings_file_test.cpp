@@ -2,6 +2,7 @@
 // the import, keeping unreadable files aside and replacing a file through ".tmp".
 #include "draw/Handles.h"
 #include "e2e.h"
+#include "settings/FolderChain.h"
 #include "settings/SettingsFile.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +43,7 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD se
 }
 } // namespace
 
-TEST(SettingsFile, ReadWholeFileTellsMissingFromBlocked) {
+TEST(SettingsFile, ReadWholeFileTellsMissingFromBlockedAndFromAFolder) {
     Folder folder;
     EXPECT_EQ(ReadWholeFile(folder.File(L"none.json")).result, FileReadResult::Missing);
     EXPECT_EQ(ReadWholeFile(folder.File(L"no-folder\\none.json")).result, FileReadResult::Missing);
@@ -57,7 +58,8 @@ TEST(SettingsFile, ReadWholeFileTellsMissingFromBlocked) {
     EXPECT_EQ(Read(folder.File(L"some.json")), bytes);
 
     ASSERT_TRUE(CreateDirectoryW(folder.File(L"folder.json").c_str(), nullptr));
-    EXPECT_EQ(ReadWholeFile(folder.File(L"folder.json")).result, FileReadResult::Blocked);
+    // A folder is no file another program holds: nothing of waiting would ever make it readable.
+    EXPECT_EQ(ReadWholeFile(folder.File(L"folder.json")).result, FileReadResult::Folder);
 }
 
 TEST(SettingsFile, ReadWholeFileRefusesFilesAboveTheBound) {
@@ -307,4 +309,94 @@ TEST(SettingsFile, WriteWithoutWaitingReportsAHeldFileAsBusyAndLandsOnceItIsFree
     EXPECT_EQ(ReplaceFileWith(settings, "next", ReplaceWait::Never), WriteOutcome::Written);
     EXPECT_EQ(Read(settings), "next");
     EXPECT_EQ(folder.Names(), std::vector<std::wstring>{L"settings.json"});
+}
+
+TEST(FolderChain, LevelsBelowTheRootInOrder) {
+    const struct {
+        const wchar_t* path;
+        std::vector<std::wstring> levels;
+    } cases[] = {
+        {L"C:\\a\\b", {L"C:\\a", L"C:\\a\\b"}},
+        {L"C:\\a\\b\\", {L"C:\\a", L"C:\\a\\b"}},
+        {L"C:/a//b", {L"C:/a", L"C:/a//b"}},
+        {L"C:\\", {}},
+        {L"C:", {}},
+        {L"\\\\server\\share", {}},
+        {L"\\\\server\\share\\a\\b", {L"\\\\server\\share\\a", L"\\\\server\\share\\a\\b"}},
+        {L"\\\\?\\C:\\a", {L"\\\\?\\C:\\a"}},
+        {L"\\\\?\\UNC\\server\\share\\a", {L"\\\\?\\UNC\\server\\share\\a"}},
+        {L"\\a\\b", {L"\\a", L"\\a\\b"}},
+        {L"", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FolderLevels(c.path), c.levels) << std::string(c.path, c.path + wcslen(c.path));
+    }
+    EXPECT_EQ(ParentFolder(L"C:\\a\\settings.json"), L"C:\\a");
+    EXPECT_EQ(ParentFolder(L"settings.json"), L"");
+}
+
+TEST(FolderChain, EveryMissingLevelIsMadeAndAFileInTheWayIsReported) {
+    Folder folder;
+    const std::wstring deep = folder.File(L"one\\two\\three");
+    EXPECT_TRUE(MakeFolderChain(deep));
+    EXPECT_EQ(GetFileAttributesW(deep.c_str()) & FILE_ATTRIBUTE_DIRECTORY,
+              static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_TRUE(MakeFolderChain(deep));
+    Write(folder.File(L"file"), "x");
+    EXPECT_FALSE(MakeFolderChain(folder.File(L"file\\below")));
+    EXPECT_EQ(Read(folder.File(L"file")), "x");
+}
+
+TEST(SettingsFile, WriteIntoAFolderDeletedMeanwhileMakesItAgain) {
+    Folder folder;
+    const std::wstring data = folder.File(L"deep\\data");
+    ASSERT_TRUE(MakeFolderChain(data));
+    ASSERT_TRUE(RemoveDirectoryW(data.c_str()));
+    ASSERT_TRUE(RemoveDirectoryW(folder.File(L"deep").c_str()));
+    EXPECT_EQ(ReplaceFileWith(data + L"\\settings.json", "saved", ReplaceWait::Never), WriteOutcome::Written);
+    EXPECT_EQ(Read(data + L"\\settings.json"), "saved");
+    EXPECT_EQ(FileNames(data), std::vector<std::wstring>{L"settings.json"});
+}
+
+TEST(SettingsFile, LeftoverTemporariesOfOurOwnNamesAreRemovedAndNothingElse) {
+    Folder folder;
+    const std::wstring settings = folder.File(L"settings.json");
+    const std::wstring backup = folder.File(L"settings.wpf-backup.json");
+    Write(settings, "{}");
+    Write(backup, "{}");
+    for (const wchar_t* name : {L"settings.json.tmp", L"settings.json.3.tmp", L"settings.json.8.tmp",
+                                L"settings.wpf-backup.json.tmp", L"settings.json.9.tmp", L"notes.tmp"}) {
+        Write(folder.File(name), std::string(4096, 'p'));
+    }
+    // A folder of one of our names is not ours; a file a writer still holds is left to it.
+    ASSERT_TRUE(CreateDirectoryW(folder.File(L"settings.json.1.tmp").c_str(), nullptr));
+    Write(folder.File(L"settings.json.2.tmp"), "being written");
+    KernelHandle writer(CreateFileW(folder.File(L"settings.json.2.tmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
+    RemoveLeftoverTemporaries(settings, backup);
+    EXPECT_EQ(folder.Names(),
+              (std::vector<std::wstring>{L"notes.tmp", L"settings.json", L"settings.json.1.tmp",
+                                         L"settings.json.2.tmp", L"settings.json.9.tmp",
+                                         L"settings.wpf-backup.json"}));
+}
+
+TEST(SettingsFile, HeldFileRetriesBackOffFromHalfASecondToFiveSeconds) {
+    const struct {
+        DWORD previous;
+        DWORD next;
+    } cases[] = {{0, 500},     {1, 500},     {500, 1000},  {1000, 2000}, {2000, 4000},
+                 {3000, 5000}, {4000, 5000}, {5000, 5000}, {60000, 5000}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(NextHeldFileRetryDelay(c.previous), c.next) << c.previous;
+    }
+    // From the first try on, the delays reach the longest within a few tries and stay there.
+    DWORD delay = 0;
+    DWORD waited = 0;
+    for (int i = 0; i < 5; ++i) {
+        delay = NextHeldFileRetryDelay(delay);
+        waited += delay;
+    }
+    EXPECT_EQ(delay, kHeldFileLongestRetryMs);
+    EXPECT_EQ(waited, 500u + 1000 + 2000 + 4000 + 5000);
 }
