@@ -52,6 +52,15 @@ testing::AssertionResult Hold(Process& holder, const std::wstring& path, const w
                                        << GetLastError() << ", exit code " << holder.ExitCode() << ")";
 }
 
+// Writes the two cards to path and has the helper hold the file.
+testing::AssertionResult SeedAndHold(const std::wstring& path, Process& holder, const wchar_t* sharing,
+                                     int ms) {
+    if (!WriteFileBytes(path, kTwoCards)) {
+        return testing::AssertionFailure() << "the settings file could not be written";
+    }
+    return Hold(holder, path, sharing, ms);
+}
+
 // A holder never outlives its test, whatever assertion ends it.
 struct EndsWithTheTest {
     Process& holder;
@@ -88,10 +97,9 @@ TEST(SettingsHeld, FileHeldForAMomentAtStartIsReadOnceFree) {
         SCOPED_TRACE(testing::Message() << "sharing " << sharing);
         TempDir temp;
         const std::wstring path = temp.File(L"settings.json");
-        ASSERT_TRUE(WriteFileBytes(path, kTwoCards));
         Process holder;
         const EndsWithTheTest end{holder};
-        ASSERT_TRUE(Hold(holder, path, sharing, 3000));
+        ASSERT_TRUE(SeedAndHold(path, holder, sharing, 3000));
         Sorvin sorvin(temp.path());
         ASSERT_TRUE(StartSorvin(sorvin, 2, 30s));
         EXPECT_TRUE(DialogsOf(sorvin.Id()).empty());
@@ -114,10 +122,9 @@ TEST(SettingsHeld, FileHeldThroughTheStartIsNeverReplacedWhileHeldAndReadOnceFre
         SCOPED_TRACE(testing::Message() << "sharing " << sharing);
         TempDir temp;
         const std::wstring path = temp.File(L"settings.json");
-        ASSERT_TRUE(WriteFileBytes(path, kTwoCards));
         Process holder;
         const EndsWithTheTest end{holder};
-        ASSERT_TRUE(Hold(holder, path, sharing, 120000));
+        ASSERT_TRUE(SeedAndHold(path, holder, sharing, 120000));
         Sorvin sorvin(temp.path());
         const DWORD began = GetTickCount();
         ASSERT_TRUE(StartSorvin(sorvin, 0));
@@ -217,10 +224,9 @@ TEST(SettingsHeld, FileHeldEightSecondsBringsItsCardsUpInPlaceOfTheUntouchedCard
         SCOPED_TRACE(testing::Message() << "attempt " << attempt);
         TempDir temp;
         const std::wstring path = temp.File(L"settings.json");
-        ASSERT_TRUE(WriteFileBytes(path, kTwoCards));
         Process holder;
         const EndsWithTheTest end{holder};
-        ASSERT_TRUE(Hold(holder, path, L"none", 8000));
+        ASSERT_TRUE(SeedAndHold(path, holder, L"none", 8000));
         Sorvin sorvin(temp.path());
         ASSERT_TRUE(StartSorvin(sorvin, 0));
         HWND box = nullptr;
