@@ -192,8 +192,8 @@ Bare MakeBare(const std::wstring& memo, HWND like) {
 // The card's scroll state is what the control itself says: the strip shows the memo as it is.
 bool ScrollStateMatches(const Memo& m) {
     HWND memo = m.text->memoEdit;
-    return m.text->memoFirstLine == static_cast<int>(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0)) &&
-           m.text->memoLineCount == static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
+    return m.text->scroll.FirstLine() == static_cast<int>(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0)) &&
+           m.text->scroll.LineCount() == static_cast<int>(SendMessageW(memo, EM_GETLINECOUNT, 0, 0));
 }
 
 // Typing, Backspace and arrows at one place, card and bare rich edit taking turns sample by sample.

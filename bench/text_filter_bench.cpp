@@ -218,7 +218,7 @@ int wmain(int argc, wchar_t** argv) {
         runs,
         [&] {
             SetWindowTextW(text->filterEdit, L"");
-            text->linesStale = true;
+            text->memoLines.MarkStale();
         },
         [&] { SetWindowTextW(text->filterEdit, L"p"); });
     printf("\nafter a memo change (first filter keystroke, lines stale): %.1f ms\n", staleKeystroke);

@@ -17,15 +17,14 @@ void TextPanel::RebuildLineList() {
         SetLineListItems(lineList, memoLines.Matches());
         ShowWindow(lineList, SW_HIDE);
         ShowWindow(memoEdit, SW_SHOW);
-        memoFirstLine = -1;
+        scroll.ForgetFirstLine();
         UpdateMemoScrollState();
         InvalidateRect(host->window, nullptr, FALSE);
         return;
     }
     // The memo is split and folded once per change of the memo, not once per filter keystroke.
-    if (linesStale) {
+    if (!memoLines.Current()) {
         memoLines.Reread([this](std::wstring& text) { ReadMemoText(false, text); });
-        linesStale = false;
         // A change still waiting for timer 1 goes into the record from this read, so the flush does
         // not read the memo a second time. The control makes CR LF of each CR; when its own count of
         // that form disagrees, the record stays as it was and the flush reads the memo itself.
@@ -40,7 +39,7 @@ void TextPanel::RebuildLineList() {
     }
     memoLines.Filter(ToLowerInvariant(filter));
     SetLineListItems(lineList, memoLines.Matches());
-    if (memoFocused) {
+    if (focus.MemoFocused()) {
         ShowWindow(memoEdit, SW_HIDE); // which also hands the focus on
     } else if (IsWindowVisible(memoEdit)) {
         // The list covers all of the memo and the card is painted anew below, so the memo goes
@@ -91,9 +90,8 @@ void TextPanel::ShowLine(size_t line, std::wstring_view expected) {
     if (GetWindowTextLengthW(filterEdit) > 0) {
         SetWindowTextW(filterEdit, L""); // its change notification brings the memo back
     }
-    if (linesStale) {
+    if (!memoLines.Current()) {
         memoLines.Reread([this](std::wstring& text) { ReadMemoText(false, text); });
-        linesStale = false;
     }
     const SplitText& split = memoLines.Split();
     if (split.LineCount() == 0) {

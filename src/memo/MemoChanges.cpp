@@ -209,7 +209,7 @@ LRESULT TextPanel::CaretEditMessage(HWND memo, UINT message, WPARAM wParam, LPAR
             foreignEdit ? std::nullopt
                         : VouchedCaretEdit(CaretEditKindOf(message, wParam, memoKeys), before, lengthBefore,
                                            after, lengthAfter);
-        memoEditStart = edit && edit->inserted <= 1 ? edit->from : -1;
+        scroll.CaretEditAt(edit && edit->inserted <= 1 ? edit->from : -1);
         changeTracker.Edited(edit, lengthBefore, lengthAfter);
     }
     return result;

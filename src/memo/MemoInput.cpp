@@ -134,12 +134,10 @@ LRESULT TextPanel::MemoProc(HWND memo, UINT message, WPARAM wParam, LPARAM lPara
     default:
         break;
     }
-    if (message == WM_SETFOCUS || message == WM_KILLFOCUS) {
-        memoFocused = message == WM_SETFOCUS;
-    }
+    focus.MemoMessage(message);
     const LRESULT result = MemoDefault(memo, message, wParam, lParam);
     if (message == WM_SIZE) {
-        MemoLinesChanged(); // the text wraps anew
+        scroll.LinesChanged(); // the text wraps anew
     }
     if (MayMoveMemo(message)) {
         UpdateMemoScrollState();
@@ -154,7 +152,7 @@ void TextPanel::SelectLineAtPoint(int x, int y) {
     // memo that is known to be current: the filter's read (the control's own form), or else the
     // record's (CR LF). After an edit not yet in either, only the text around the point is read.
     std::optional<TextSpan> span;
-    if (!linesStale) {
+    if (memoLines.Current()) {
         if (memoLines.Text().empty()) {
             return;
         }

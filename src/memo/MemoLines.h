@@ -30,7 +30,12 @@ class MemoLines {
         matches_.clear();
         std::forward<Read>(read)(split_.text);
         SplitAndFoldLines(split_);
+        current_ = true;
     }
+    // The memo changed since the last read (or was never read): the text is not the memo's, and the
+    // filter reads it again before it matches.
+    void MarkStale() { current_ = false; }
+    bool Current() const { return current_; }
     void Filter(std::wstring_view foldedFilter) { FilterLines(split_, foldedFilter, matches_); }
     void ClearMatches() { matches_.clear(); }
 
@@ -44,6 +49,8 @@ class MemoLines {
         const wchar_t* const from = other.split_.text.data();
         split_ = std::move(other.split_);
         matches_ = std::move(other.matches_);
+        current_ = other.current_;
+        other.current_ = false;
         for (std::wstring_view& match : matches_) {
             match = std::wstring_view(split_.text.data() + (match.data() - from), match.size());
         }
@@ -53,4 +60,5 @@ class MemoLines {
 
     SplitText split_;
     std::vector<std::wstring_view> matches_;
+    bool current_ = false;
 };

@@ -64,15 +64,14 @@ LRESULT CALLBACK MemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (message == WM_KEYDOWN) {
         panel->memoKeys = ReadModifierKeys();
     }
-    ++panel->memoMessageDepth;
-    const bool measured = panel->memoMessageDepth == 1 && IsCaretEdit(message, wParam, panel->memoKeys);
+    const bool measured = !panel->scroll.InMessage() && IsCaretEdit(message, wParam, panel->memoKeys);
+    panel->scroll.EnterMessage();
     const LRESULT result = measured ? panel->CaretEditMessage(window, message, wParam, lParam)
                                     : panel->MemoProc(window, message, wParam, lParam);
     if (!measured && MayChangeText(message)) {
         panel->TextChangedUnseen();
     }
-    if (--panel->memoMessageDepth == 0 && panel->memoScrollPending) {
-        panel->memoScrollPending = false;
+    if (panel->scroll.LeaveMessage()) {
         panel->UpdateMemoScrollState();
     }
     return result;
@@ -144,7 +143,7 @@ void TextPanel::CreateContent() {
         SendMessageW(memoEdit, WM_SETFONT,
                      reinterpret_cast<WPARAM>(FontSetForDpi(static_cast<int>(host->dpi)).memoFont), FALSE);
     }
-    linesStale = true;
+    memoLines.MarkStale();
 }
 
 void TextPanel::LoadContent() {
@@ -172,9 +171,9 @@ void TextPanel::LoadContent() {
     if (ReadsBackUnchanged(loaded) && MemoTextLength(true) == static_cast<LRESULT>(loaded.size())) {
         RecordMatchesMemo();
     }
-    linesStale = true;
-    MemoLinesChanged();
-    memoFirstLine = -1;
+    memoLines.MarkStale();
+    scroll.LinesChanged();
+    scroll.ForgetFirstLine();
     UpdateMemoScrollState();
 }
 
@@ -189,8 +188,8 @@ void TextPanel::Layout() {
     place(filterEdit, layout.filter);
     place(memoEdit, layout.memo);
     place(lineList, layout.list);
-    MemoLinesChanged();
-    memoFirstLine = -1;
+    scroll.LinesChanged();
+    scroll.ForgetFirstLine();
     UpdateMemoScrollState();
 }
 
@@ -286,8 +285,7 @@ void TextPanel::FlushBeforeSave(FlushRead read) {
 }
 
 void TextPanel::MemoTextChanged() {
-    memoCountStale = true;
-    memoFirstStale = true;
+    scroll.TextChanged();
     if (suppressChange) {
         return;
     }
@@ -298,7 +296,7 @@ void TextPanel::MemoTextChanged() {
     memoDirty = true;
     recordCurrent = false;
     ++memoChanges;
-    linesStale = true;
+    memoLines.MarkStale();
     const ULONGLONG waited = now - firstUnflushedChange;
     const ULONGLONG left = waited < kMemoLongestWaitMs ? kMemoLongestWaitMs - waited : 0;
     SetTimer(host->window, kMemoTimerId,
@@ -353,25 +351,18 @@ ScrollGeometry TextPanel::MemoScrollGeometry() const {
     const SIZE size = ClientSizeOf(host->window);
     ScrollGeometry g;
     g.track = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(host->dpi)).track;
-    g.total = std::max(0, memoLineCount);
-    g.page = memoPageLines > 0 ? memoPageLines : 1;
-    g.position = std::max(0, memoFirstLine);
+    g.total = std::max(0, scroll.LineCount());
+    g.page = scroll.PageLines() > 0 ? scroll.PageLines() : 1;
+    g.position = std::max(0, scroll.FirstLine());
     return g;
 }
 
-void TextPanel::MemoLinesChanged() {
-    memoCountStale = true;
-    memoFirstStale = true;
-    memoLayoutChanged = true;
-}
-
-bool TextPanel::FirstLineKeptByEdit(LONG originY) const {
+bool TextPanel::CaretLeavesFirstLine() const {
     // Rewrapping after an edit reaches back at most to the row before the edit's, and an edit of at
     // most one character begins at most a row above the caret. So a caret a few rows below the top
     // of an unscrolled memo leaves the rows above the top, and the first visible line, alone. The
     // caret's place is the system's; asking the control for a character's place walks the text.
-    if (memoEditStart < 0 || memoLayoutChanged || memoFirstLine < 0 || originY != memoScrollY ||
-        !memoFocused) {
+    if (!focus.MemoFocused()) {
         return false;
     }
     POINT caret{};
@@ -382,37 +373,29 @@ void TextPanel::UpdateMemoScrollState() {
     if (host->window == nullptr || memoEdit == nullptr) {
         return;
     }
-    if (memoMessageDepth > 0) {
-        memoScrollPending = true; // done once the memo's message returns
-        return;
+    if (scroll.PutOffUpdate()) {
+        return; // done once the memo's message returns
     }
     // Where the text's first character sits tells the scroll position in full 32 bits, which
     // EM_GETSCROLLPOS does not for a long memo.
     POINTL origin{};
     AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
     const bool firstKept =
-        !memoFirstStale ? origin.y == memoScrollY && memoFirstLine >= 0 : FirstLineKeptByEdit(origin.y);
-    const int first = firstKept ? memoFirstLine : static_cast<int>(AskMemo(EM_GETFIRSTVISIBLELINE, 0, 0));
-    memoEditStart = -1;
-    memoLayoutChanged = false;
-    const int count = memoCountStale || memoLineCount < 0 ? static_cast<int>(AskMemo(EM_GETLINECOUNT, 0, 0))
-                                                          : memoLineCount;
-    memoScrollY = origin.y;
-    memoFirstStale = false;
-    memoCountStale = false;
+        scroll.FirstLineStands(origin.y) || (scroll.EditMayKeepFirstLine(origin.y) && CaretLeavesFirstLine());
+    const int first =
+        firstKept ? scroll.FirstLine() : static_cast<int>(AskMemo(EM_GETFIRSTVISIBLELINE, 0, 0));
+    const int count =
+        scroll.CountStands() ? scroll.LineCount() : static_cast<int>(AskMemo(EM_GETLINECOUNT, 0, 0));
     RECT client{};
     GetClientRect(memoEdit, &client);
     const int lineHeight = MemoLineHeight(static_cast<int>(host->dpi));
     const int page = std::max(1, static_cast<int>(client.bottom - client.top) / lineHeight);
 
-    if (first == memoFirstLine && count == memoLineCount && page == memoPageLines) {
+    if (!scroll.Measured(origin.y, first, count, page)) {
         return;
     }
-    memoFirstLine = first;
-    memoLineCount = count;
-    memoPageLines = page;
-    const RECT strip = MemoStripRect();
-    InvalidateRect(host->window, &strip, FALSE);
+    const RECT stripRect = MemoStripRect();
+    InvalidateRect(host->window, &stripRect, FALSE);
 }
 
 void TextPanel::MemoStripClick(int y) {
@@ -425,16 +408,13 @@ void TextPanel::MemoStripClick(int y) {
         SendMessageW(memoEdit, EM_SCROLL, SB_PAGEDOWN, 0);
         UpdateMemoScrollState();
     } else {
-        dragStartY = y;
-        thumbDragging = true;
-        dragStartOffset = g.position;
+        strip.Grab(y, g.position);
         SetCapture(host->window);
     }
 }
 
 void TextPanel::MemoStripDrag(int y) {
-    const double delta = ThumbDragDelta(MemoScrollGeometry(), y - dragStartY, static_cast<int>(host->dpi));
-    const int target = static_cast<int>(dragStartOffset + delta + 0.5);
+    const int target = strip.TargetLine(MemoScrollGeometry(), y, static_cast<int>(host->dpi));
     const int current = static_cast<int>(AskMemo(EM_GETFIRSTVISIBLELINE, 0, 0));
     if (target != current) {
         SendMessageW(memoEdit, EM_LINESCROLL, 0, target - current);

@@ -7,7 +7,10 @@
 #include "draw/Drawing.h"
 #include "memo/MemoChanges.h"
 #include "memo/MemoLines.h"
+#include "memo/MemoScrollState.h"
 #include "memo/MemoText.h"
+#include "memo/PanelFocus.h"
+#include "memo/StripDrag.h"
 
 #include <windows.h>
 
@@ -46,40 +49,19 @@ struct TextPanel {
     // A buffer for the CR LF form of the filter's read, which trades places with the record's text.
     std::wstring crlfScratch;
     bool suppressChange = false;
-    bool linesStale = true;
     // The memo's lines as the filter last read them and the matching ones, as views into that one
     // read: a keystroke that matches most of a long memo then costs one search per line and no copies.
     MemoLines memoLines;
-    int memoFirstLine = -1;
-    int memoLineCount = -1;
-    int memoPageLines = -1;
-    // Asking a long memo for its line count or its first visible line walks its lines, so the scroll
-    // state re-reads the count only after a change of the text or the wrapping, and the first line
-    // only when the scroll position moved or the text changed.
-    bool memoCountStale = true;
-    bool memoFirstStale = true;
-    // Where the last caret edit of at most one inserted character began, while nothing but that edit
-    // has changed the lines since the last scroll update (-1 otherwise).
-    LONG memoEditStart = -1;
-    bool memoLayoutChanged = false;
-    LONG memoScrollY = -1;
-    // Messages of the memo being handled, nested; the scroll state is brought up to date once, when
-    // the outermost one returns, instead of after each of the notifications inside it.
-    int memoMessageDepth = 0;
-    bool memoScrollPending = false;
+    // What the memo's scroll strip shows and what of it must be asked again.
+    MemoScrollState scroll;
+    StripDrag strip;
+    TextPanelFocus focus;
     // The rich edit's own window procedure, under the panel's (TextPanel.cpp). The panel's questions
     // to the memo go straight to it: they need none of the panel's handling.
     WNDPROC memoOwnProc = nullptr;
-    // The memo has the keyboard focus (its own WM_SETFOCUS and WM_KILLFOCUS), so the scroll update
-    // does not ask the system on every key.
-    bool memoFocused = false;
     // Ctrl and Alt with the memo's latest WM_KEYDOWN, read once for it.
     ModifierKeys memoKeys;
-    HWND savedFocus = nullptr;
-    bool scrollbarHover = false;
-    bool thumbDragging = false;
-    int dragStartY = 0;
-    double dragStartOffset = 0;
+    // What the wheel turned short of a whole step.
     int wheelRemainder = 0;
 
     // The card's calls (card/PanelHost.h). LoadContent puts the record's text into the memo: it comes
@@ -101,7 +83,7 @@ struct TextPanel {
     void RightButtonUp(int, int) {}
     LRESULT Wheel(WPARAM wParam, LPARAM lParam);
     LRESULT KeyDown(WPARAM wParam, LPARAM lParam);
-    void RememberFocus(HWND focus);
+    void RememberFocus(HWND child);
     void TakeFocus(PanelFocus reason);
     void FlushBeforeSave(FlushRead read);
     void Discard();
@@ -133,9 +115,8 @@ struct TextPanel {
     // The record brought up to the memo from the changed characters alone; false when it must be read.
     bool SpliceChangesIntoRecord();
     void UpdateMemoScrollState();
-    // The memo's wrapping changed: the next scroll update reads the line count and first line again.
-    void MemoLinesChanged();
-    bool FirstLineKeptByEdit(LONG originY) const;
+    // The caret, after a one-character edit, lies far enough below the top to leave the first line.
+    bool CaretLeavesFirstLine() const;
     RECT MemoStripRect() const;
     ScrollGeometry MemoScrollGeometry() const;
     void MemoStripClick(int y);

@@ -54,7 +54,7 @@ void TextPanel::ApplyFonts() {
         SendMessageW(memoEdit, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.memoFont), TRUE);
         SetMemoTextColor(memoEdit);
         suppressChange = false;
-        MemoLinesChanged();
+        scroll.LinesChanged();
     }
     if (lineList != nullptr) {
         SetLineListStyle(lineList, fonts.memoFont, host->baseColor, kTextColor);
@@ -73,13 +73,12 @@ void TextPanel::Paint(HDC dc, const RECT&) {
               MulDiv(kSmallGlyphEm, static_cast<int>(dpi), 96), static_cast<int>(dpi),
               BlendColor(host->baseColor, kWhite, 136));
     if (Shows(memoEdit)) {
-        DrawScrollThumb(MemoScrollGeometry(), dc, host->baseColor, scrollbarHover || thumbDragging,
-                        static_cast<int>(dpi));
+        DrawScrollThumb(MemoScrollGeometry(), dc, host->baseColor, strip.Hot(), static_cast<int>(dpi));
     }
 }
 
 bool TextPanel::DragTo(int, int y) {
-    if (!thumbDragging) {
+    if (!strip.Dragging()) {
         return false;
     }
     MemoStripDrag(y);
@@ -87,34 +86,27 @@ bool TextPanel::DragTo(int, int y) {
 }
 
 bool TextPanel::HoverAt(int x, int y) {
-    const ScrollGeometry strip = MemoScrollGeometry();
-    const bool overStrip = IsScrollLive(strip) && PointInRect(strip.track, x, y);
-    if (overStrip == scrollbarHover) {
-        return false;
-    }
-    scrollbarHover = overStrip;
-    return true;
+    const ScrollGeometry g = MemoScrollGeometry();
+    return strip.HoverChanged(IsScrollLive(g) && PointInRect(g.track, x, y));
 }
 
 bool TextPanel::ClearHover() {
-    const bool had = scrollbarHover;
-    scrollbarHover = false;
-    return had;
+    return strip.ClearHover();
 }
 
 void TextPanel::LeftButtonDown(int x, int y, bool) {
-    const ScrollGeometry strip = MemoScrollGeometry();
-    if (IsScrollLive(strip) && PointInRect(strip.track, x, y) && Shows(memoEdit)) {
+    const ScrollGeometry g = MemoScrollGeometry();
+    if (IsScrollLive(g) && PointInRect(g.track, x, y) && Shows(memoEdit)) {
         MemoStripClick(y);
     }
 }
 
 bool TextPanel::EndDrag() {
-    return EndThumbDrag(thumbDragging, host->window, true);
+    return strip.End(host->window, true);
 }
 
 void TextPanel::CaptureLost() {
-    EndThumbDrag(thumbDragging, host->window, false);
+    strip.End(host->window, false);
 }
 
 LRESULT TextPanel::Wheel(WPARAM wParam, LPARAM lParam) {
@@ -127,15 +119,15 @@ LRESULT TextPanel::KeyDown(WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(host->window, WM_KEYDOWN, wParam, lParam);
 }
 
-void TextPanel::RememberFocus(HWND focus) {
-    savedFocus = focus;
+void TextPanel::RememberFocus(HWND child) {
+    focus.Remember(child);
 }
 
 void TextPanel::TakeFocus(PanelFocus reason) {
     switch (reason) {
     case PanelFocus::Activated:
-        if (savedFocus != nullptr && IsChild(host->window, savedFocus) && IsWindowVisible(savedFocus)) {
-            SetFocus(savedFocus);
+        if (HWND saved = focus.ToRestore(host->window)) {
+            SetFocus(saved);
         } else if (Shows(memoEdit)) {
             SetFocus(memoEdit);
         } else if (filterEdit != nullptr) {

@@ -317,3 +317,16 @@ TEST(MemoLines, MatchesNeverPointOutsideTheirOwnRead) {
         EXPECT_TRUE(inside(assigned));
     }
 }
+
+TEST(MemoLines, IsTheMemosOnlyFromAReadUntilMarkedStale) {
+    MemoLines lines;
+    EXPECT_FALSE(lines.Current()) << "nothing read yet";
+    lines.Reread([](std::wstring& text) { text = L"a\rb"; });
+    EXPECT_TRUE(lines.Current());
+    lines.MarkStale();
+    EXPECT_FALSE(lines.Current());
+    lines.Reread([](std::wstring& text) { text = L"c"; });
+    MemoLines moved(std::move(lines));
+    EXPECT_TRUE(moved.Current()) << "a move takes the read along";
+    EXPECT_FALSE(lines.Current()) << "and leaves nothing read behind";
+}
