@@ -33,10 +33,6 @@ FLOORS = [
     ("application", ["app"]),
 ]
 
-# Breaches the house still has while it is being set right, each as "file -> include" or "circle: rooms".
-# Only ever shrinks: the check fails on any breach not listed here, and on a listed one that is gone.
-STILL_OPEN = set()
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
 
@@ -183,17 +179,8 @@ def main(argv):
             members = sorted(f for f in files if room[f] == r)
             print(f"  {r} [{' '.join(m.rsplit('/', 1)[-1] for m in members)}] -> {' '.join(sorted(arrows.get(r, ())))}")
     print(f"\n{len(files)} files in {len(set(room.values()))} rooms")
-    new_breaches = sorted(breaches - STILL_OPEN)
-    mended = sorted(STILL_OPEN - breaches)
-    for b in new_breaches:
-        print(f"NEW BREACH: {b}")
-    for b in mended:
-        print(f"MENDED, take it off STILL_OPEN: {b}")
-    if STILL_OPEN and not new_breaches and not mended:
-        print(f"{len(STILL_OPEN)} known breaches still open; nothing new.")
-    broken = bool(new_breaches or mended or unplaced)
-    if not breaches and not unplaced:
-        print("The house stands: no circle across folders, no include runs up.")
+    broken = bool(breaches or unplaced)
+    print("The house is broken." if broken else "The house stands: no circle across folders, no include runs up.")
     return 1 if broken else 0
 
 
