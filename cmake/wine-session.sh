@@ -1,22 +1,41 @@
 #!/usr/bin/env bash
-# Owns the virtual display and the Wine servers of one build folder.
+# Owns the virtual displays and the Wine servers of one build folder.
 #   wine-session.sh start <build-dir> [dpi]   prepare the prefix for dpi (96 by default), start Xvfb and a
 #                                             persistent wineserver; safe to call again and concurrently
 #                                             (SORVIN_WINE_PREFIX=<name> picks a prefix of that name instead,
-#                                             for tests that write the prefix's registry and profile)
-#   wine-session.sh stop <build-dir>          end every wineserver and the Xvfb this folder started
+#                                             for tests that write the prefix's registry and profile;
+#                                             SORVIN_WINE_SHARD=<n> picks test shard n's session instead of
+#                                             the folder's own)
+#   wine-session.sh prepare <build-dir>       make the template prefix if needed and drop the shards of an
+#                                             earlier run, so each run's shards start from fresh copies
+#   wine-session.sh stop <build-dir>          end every wineserver and Xvfb this folder started
 #   wine-session.sh env <build-dir> [dpi]     print the environment a Wine program of this folder needs
+#   wine-session.sh shards <build-dir>        print how many test shards may run at once: SORVIN_WINE_SHARDS,
+#                                             or two thirds of the cores (the rest for the build, the X
+#                                             servers and whatever else the machine runs), 2 to 12
+#
+# Every prefix is a copy of one template made by a single wineboot: a shard is a Wine session of its own
+# (its own server, so its own kernel object names, and its own display), so tests in different shards
+# never see each other, and copying a prefix takes a fraction of a second where wineboot takes many.
 set -eu
 cmd=$1
 build=$(cd "$2" && pwd)
 dpi=${3:-96}
-state="$build/wine-session"
+# Raised whenever the prefix's set-up changes, so older prefixes are made again.
+ready=.sorvin-ready-3
+template=$build/wineprefix-template
+if [ -n "${SORVIN_WINE_SHARD:-}" ]; then
+    home=$build/wine-shards/$SORVIN_WINE_SHARD
+else
+    home=$build
+fi
+state="$home/wine-session"
 mkdir -p "$state"
 
 prefix_for() {
     if [ -n "${SORVIN_WINE_PREFIX:-}" ]; then
-        echo "$build/wineprefix-${SORVIN_WINE_PREFIX}-$1"
-    elif [ "$1" = 96 ]; then echo "$build/wineprefix"; else echo "$build/wineprefix-$1"; fi
+        echo "$home/wineprefix-${SORVIN_WINE_PREFIX}-$1"
+    elif [ "$1" = 96 ]; then echo "$home/wineprefix"; else echo "$home/wineprefix-$1"; fi
 }
 
 print_env() {
@@ -37,9 +56,9 @@ start_display() {
     if [ -f "$state/xvfb.pid" ] && kill -0 "$(cat "$state/xvfb.pid")" 2>/dev/null; then
         return
     fi
-    # -displayfd picks a free display number, so parallel build folders never collide.
+    # -displayfd picks a free display number, so parallel build folders and shards never collide.
     exec 3>"$state/display.tmp"
-    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- &
+    setsid Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp </dev/null >/dev/null 2>&1 9>&- 8>&- &
     echo $! >"$state/xvfb.pid"
     exec 3>&-
     for _ in $(seq 1 200); do
@@ -51,19 +70,41 @@ start_display() {
     [ -s "$state/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 }
 
-make_prefix() {
-    local prefix=$1
-    [ -f "$prefix/.sorvin-ready-2" ] && return
-    rm -rf "$prefix"
-    WINEPREFIX=$prefix wineboot -i </dev/null >/dev/null 2>&1 9>&-
+winepath_of() { echo "Z:${1//\//\\}"; }
+
+# The Japanese face linked behind every face the program asks for, as Windows links its CJK fonts: text
+# drawn from characters (edit controls, list boxes, DrawText) in a face without kana or kanji then takes
+# them from this one, not as boxes.
+japanese_link="NotoSansCJK-Regular.ttc,Noto Sans CJK JP"
+linked_faces=("Consolas" "DejaVu Sans Mono" "Yu Gothic UI" "Segoe UI" "Tahoma" "Microsoft Sans Serif"
+    "MS Shell Dlg" "MS Shell Dlg 2" "Segoe MDL2 Assets" "Arial" "Times New Roman" "Courier New" "Marlett"
+    "Lucida Console" "DejaVu Sans" "DejaVu Serif" "Wine Tahoma" "System" "Fixedsys")
+
+# A REG_MULTI_SZ of one string in REGEDIT4 notation (the bytes of the text, ended by two nulls).
+multi_string() {
+    local text=$1 out="hex(7):" i
+    for ((i = 0; i < ${#text}; i++)); do
+        out+=$(printf '%02x,' "'${text:i:1}")
+    done
+    echo "${out}00,00"
+}
+
+make_template() {
+    [ -f "$template/$ready" ] && return
+    rm -rf "$template" "$template.new"
+    local new=$template.new
+    WINEPREFIX=$new wineboot -i </dev/null >/dev/null 2>&1 9>&- 8>&-
     # Wine lacks the Windows UI fonts (Debian does not even install Wine's own Tahoma, which menus,
-    # tooltips and dialogs use); map them to installed ones so Japanese text renders.
-    cat >"$state/prefix.reg" <<REG
+    # tooltips and dialogs use); map them to installed ones so Japanese text renders. Wine's rich edit
+    # shapes its text through Uniscribe, which takes every glyph from the selected face and never from a
+    # linked one, so the memo's monospaced face must hold Japanese itself.
+    {
+        cat <<REG
 REGEDIT4
 
 [HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]
 "Yu Gothic UI"="Noto Sans CJK JP"
-"Consolas"="DejaVu Sans Mono"
+"Consolas"="Noto Sans Mono CJK JP"
 "Segoe UI"="Noto Sans CJK JP"
 "Tahoma"="Noto Sans CJK JP"
 "Microsoft Sans Serif"="Noto Sans CJK JP"
@@ -72,21 +113,85 @@ REGEDIT4
 "ShowCrashDialog"=dword:00000000
 
 [HKEY_CURRENT_USER\\Control Panel\\Desktop]
-"LogPixels"=dword:$(printf '%08x' "$dpi")
+"LogPixels"=dword:00000060
+
+[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink]
 REG
-    WINEPREFIX=$prefix wine regedit /S "$(winepath_of "$state/prefix.reg")" </dev/null >/dev/null 2>&1 9>&-
-    WINEPREFIX=$prefix wineserver -w 9>&-
-    touch "$prefix/.sorvin-ready-2"
+        local face
+        for face in "${linked_faces[@]}"; do
+            echo "\"$face\"=$(multi_string "$japanese_link")"
+        done
+    } >"$build/wineprefix-template.reg"
+    WINEPREFIX=$new wine regedit /S "$(winepath_of "$build/wineprefix-template.reg")" </dev/null >/dev/null 2>&1 9>&- 8>&-
+    WINEPREFIX=$new wineserver -w 9>&- 8>&-
+    touch "$new/$ready"
+    mv "$new" "$template"
 }
 
-winepath_of() { echo "Z:${1//\//\\}"; }
+# The Windows folder's programs and libraries (nine tenths of a prefix's 700 MB) are only ever read, so a
+# copy shares them with the template through hard links; everything a program may write is copied.
+copy_template() {
+    local new=$1 item
+    rm -rf "$new"
+    mkdir -p "$new/drive_c/windows"
+    for item in "$template"/* "$template"/.update-timestamp "$template"/drive_c/*; do
+        case "$item" in
+        "$template/drive_c" | "$template/drive_c/windows" | "$template/wineserver") ;;
+        *) cp -a "$item" "$new/${item#"$template"/}" ;;
+        esac
+    done
+    for item in "$template"/drive_c/windows/*; do
+        case "${item##*/}" in
+        system32 | winsxs) cp -al "$item" "$new/drive_c/windows/" ;;
+        *) cp -a "$item" "$new/drive_c/windows/" ;;
+        esac
+    done
+}
+
+# A prefix is a copy of the template; only the DPI differs, written into the copy's registry before any
+# server reads it.
+make_prefix() {
+    local prefix=$1
+    [ -f "$prefix/$ready" ] && return
+    rm -rf "$prefix"
+    (
+        flock 8
+        make_template
+    ) 8>"$build/wineprefix-template.lock"
+    copy_template "$prefix.new"
+    if [ "$dpi" != 96 ]; then
+        sed -i "s/^\"LogPixels\"=dword:00000060/\"LogPixels\"=dword:$(printf '%08x' "$dpi")/" "$prefix.new/user.reg"
+        grep -q "^\"LogPixels\"=dword:$(printf '%08x' "$dpi")" "$prefix.new/user.reg" ||
+            { echo "no LogPixels in the template's registry" >&2; exit 1; }
+    fi
+    touch "$prefix.new/$ready"
+    mv "$prefix.new" "$prefix"
+}
 
 start_server() {
     local prefix=$1
     # A persistent server; its helpers must not inherit any pipe a caller waits on.
-    WINEPREFIX=$prefix setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- || true
-    WINEPREFIX=$prefix setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- || true
+    WINEPREFIX=$prefix setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- 8>&- || true
+    WINEPREFIX=$prefix setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- 8>&- || true
     echo "$prefix" >>"$state/prefixes"
+}
+
+# Ends the servers and the display of one session folder.
+stop_session() {
+    local dir=$1
+    (
+        flock 9
+        if [ -f "$dir/prefixes" ]; then
+            sort -u "$dir/prefixes" | while read -r prefix; do
+                WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
+            done
+            rm -f "$dir/prefixes"
+        fi
+        if [ -f "$dir/xvfb.pid" ]; then
+            kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
+            rm -f "$dir/xvfb.pid" "$dir/display"
+        fi
+    ) 9>"$dir/lock"
 }
 
 case "$cmd" in
@@ -102,25 +207,35 @@ start)
         start_server "$prefix"
     fi
     ;;
+prepare)
+    export WINEDEBUG=-all
+    for dir in "$build"/wine-shards/*/wine-session; do
+        [ -d "$dir" ] && stop_session "$dir"
+    done
+    rm -rf "$build/wine-shards"
+    (
+        flock 8
+        make_template
+    ) 8>"$build/wineprefix-template.lock"
+    ;;
 env)
     print_env
     ;;
-stop)
-    exec 9>"$state/lock"
-    flock 9
-    if [ -f "$state/prefixes" ]; then
-        sort -u "$state/prefixes" | while read -r prefix; do
-            WINEPREFIX=$prefix wineserver -k </dev/null >/dev/null 2>&1 || true
-        done
-        rm -f "$state/prefixes"
-    fi
-    if [ -f "$state/xvfb.pid" ]; then
-        kill "$(cat "$state/xvfb.pid")" 2>/dev/null || true
-        rm -f "$state/xvfb.pid" "$state/display"
+shards)
+    if [ -n "${SORVIN_WINE_SHARDS:-}" ]; then
+        echo "$SORVIN_WINE_SHARDS"
+    else
+        n=$(($(nproc) * 2 / 3))
+        echo $((n < 2 ? 2 : n > 12 ? 12 : n))
     fi
     ;;
+stop)
+    for dir in "$build"/wine-shards/*/wine-session "$build/wine-session"; do
+        [ -d "$dir" ] && stop_session "$dir"
+    done
+    ;;
 *)
-    echo "usage: $0 start|stop|env <build-dir> [dpi]" >&2
+    echo "usage: $0 start|prepare|stop|env|shards <build-dir> [dpi]" >&2
     exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 # The installer tests: the real sorvin-setup-<version>.exe of this build and of a second configure of the
 # same sources with the next version, installed, upgraded and removed under Wine. They run in a Wine
-# prefix of their own (SORVIN_WINE_PREFIX), since installing writes the prefix's registry and profile.
+# prefix of their own in their shard (SORVIN_WINE_PREFIX), since installing writes the prefix's registry
+# and profile.
 if(NOT CMAKE_CROSSCOMPILING OR NOT TARGET installer)
     return()
 endif()
@@ -41,4 +42,4 @@ gtest_discover_tests(sorvin_install_tests
     TEST_PREFIX "install."
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES RUN_SERIAL TRUE FIXTURES_REQUIRED wine TIMEOUT 300 ENVIRONMENT "SORVIN_WINE_PREFIX=install")
+    PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300 ENVIRONMENT "SORVIN_WINE_PREFIX=install;SORVIN_TEST_PREFIX=install.")

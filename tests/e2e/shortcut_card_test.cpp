@@ -88,7 +88,7 @@ RECT ClientOnScreen(HWND card) {
 
 void SaveShot(HWND card, const wchar_t* name) {
     const RECT area = ClientOnScreen(card);
-    SaveScreenshot(ExeDirectory() + L"\\" + name, &area);
+    SaveScreenshot(ScreenshotPath(name), &area);
 }
 
 // The message box of the process, once it shows.

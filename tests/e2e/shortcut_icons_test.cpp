@@ -95,7 +95,7 @@ TEST(ShortcutIconsE2E, TwoThousandPinsPaintAndAnswerAtOnceWhileTheirIconsLoad) {
     if (!drawn) {
         const RECT area{corner.x - client.right + 20, corner.y - client.bottom + 20, corner.x + 20,
                         corner.y + 20};
-        SaveScreenshot(ExeDirectory() + L"\\shortcut_icons_last_row.bmp", &area);
+        SaveScreenshot(ScreenshotPath(L"shortcut_icons_last_row.bmp"), &area);
     }
     EXPECT_TRUE(drawn) << "a tile of the last row without an icon";
 

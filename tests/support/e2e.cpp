@@ -603,6 +603,12 @@ ScreenImage CaptureScreen(const RECT& area) {
     return image;
 }
 
+std::wstring ScreenshotPath(const std::wstring& name) {
+    wchar_t dir[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableW(L"SORVIN_SCREENSHOT_DIR", dir, MAX_PATH);
+    return (length > 0 && length < MAX_PATH ? std::wstring(dir) : ExeDirectory()) + L"\\" + name;
+}
+
 bool SaveScreenshot(const std::wstring& path, const RECT* area) {
     RECT rect =
         area != nullptr ? *area : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};

@@ -199,6 +199,9 @@ struct MenuRow {
 std::vector<MenuRow> MenuRows(HWND menu);
 // Saves the whole screen (or a rectangle) as a 24-bit BMP; true on success.
 bool SaveScreenshot(const std::wstring& path, const RECT* area = nullptr);
+// Where a test keeps a screenshot of that name: the folder of the test's output when the runner names one
+// (SORVIN_SCREENSHOT_DIR), else beside the test program.
+std::wstring ScreenshotPath(const std::wstring& name);
 
 // Real input through SendInput.
 void MouseMoveTo(int x, int y);
