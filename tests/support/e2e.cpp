@@ -338,6 +338,21 @@ std::string SorvinProcessesText() {
     CloseHandle(snapshot);
     return text.empty() ? "no sorvin.exe runs" : "sorvin.exe processes running: " + text;
 }
+
+// The classes of a process's top-level windows, the hidden ones marked, to tell a start that hangs from
+// one that shows something else.
+std::string WindowClassesText(DWORD processId) {
+    std::string text;
+    for (HWND window : TopLevelWindows(processId, nullptr, false)) {
+        const std::wstring name = ClassNameOf(window);
+        std::string narrow(name.size() * 3, '\0');
+        narrow.resize(static_cast<size_t>(
+            WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), narrow.data(),
+                                static_cast<int>(narrow.size()), nullptr, nullptr)));
+        text += (text.empty() ? "" : ", ") + narrow + (IsWindowVisible(window) ? "" : " (hidden)");
+    }
+    return text.empty() ? "no top-level window" : "its top-level windows: " + text;
+}
 } // namespace
 
 bool TestInstanceHoldsTheMutex() {
@@ -380,7 +395,8 @@ testing::AssertionResult Sorvin::Start(const std::wstring& arguments, size_t car
     if (process_.Running()) {
         return testing::AssertionFailure()
                << "sorvin.exe (process " << process_.Id() << ") runs but showed " << shown << " of " << cards
-               << " card windows within " << MillisecondsSince(started) << " ms";
+               << " card windows within " << MillisecondsSince(started) << " ms ("
+               << WindowClassesText(process_.Id()) << ")";
     }
     // Met at the end: an instance that holds the mutex now most likely held it at the start too.
     const bool metInstance = TestInstanceHoldsTheMutex();
