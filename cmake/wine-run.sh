@@ -5,7 +5,7 @@
 #
 # A shard runs one program at a time: each run takes the lock of a free shard and holds it until the
 # program and everything it started have let go of its output. A program's output, and the screenshots
-# its tests keep (SORVIN_SCREENSHOT_DIR), go to test-output/<test name>/ in the build folder.
+# its tests keep (SORVIN_SCREENSHOT_DIR), go to test-output/<test name>/ in the build folder (a slash in the name read as _).
 set -eu
 exe=$1
 shift
@@ -70,7 +70,8 @@ if [ $list -eq 1 ]; then
     exit $status
 fi
 
-out=$build/test-output/$name
+# A parameterised test's name holds slashes; its folder is one level all the same.
+out=$build/test-output/${name//\//_}
 rm -rf "$out"
 mkdir -p "$out"
 export SORVIN_SCREENSHOT_DIR="Z:${out//\//\\}"
