@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cwchar>
 #include <string>
 #include <thread>
@@ -263,10 +264,25 @@ bool Process::Start(const std::wstring& exe, const std::wstring& arguments, cons
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT,
-                        block.data(), workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
-                        &info)) {
-        return false;
+    const auto create = [&] {
+        return CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                              CREATE_UNICODE_ENVIRONMENT, block.data(),
+                              workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
+                              &info) != FALSE;
+    };
+    if (!create()) {
+        // Wine on a loaded machine now and then fails to start a process before any of its code runs
+        // (ERROR_INTERNAL_ERROR); that says nothing of the program, so it is started once more, openly.
+        if (GetLastError() != ERROR_INTERNAL_ERROR) {
+            return false;
+        }
+        std::fprintf(stderr,
+                     "e2e: %ls did not start (error 1359, Wine failed to create the process); starting it "
+                     "once more\n",
+                     exe.c_str());
+        if (!create()) {
+            return false;
+        }
     }
     CloseHandle(info.hThread);
     if (process_ != nullptr) {
