@@ -662,7 +662,8 @@ TEST_F(UpdateFlow, StartAfterAnUpdateThatTookRemovesTheDownloadedInstaller) {
     ASSERT_TRUE(WriteFileBytes(folder + L"\\someone-else.txt", "kept"));
     ASSERT_TRUE(sorvin().Start());
     ASSERT_TRUE(WaitUntil([&] { return !FileExists(folder + L"\\sorvin-setup-1.0.0.exe"); }, 20s));
-    EXPECT_FALSE(FileExists(folder + L"\\last-install.txt"));
+    // The record goes right after the download, so it is waited for too.
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(folder + L"\\last-install.txt"); }, 5s));
     EXPECT_TRUE(FileExists(folder + L"\\someone-else.txt"));
 
     // A record of a version that is not running keeps everything where it is.
