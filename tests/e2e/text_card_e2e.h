@@ -100,13 +100,27 @@ struct TextCardSession {
     Sorvin sorvin{temp.path()};
     TextCard card;
 
-    bool Start(const std::wstring& text) {
-        if (!WriteTextCard(temp.path(), text) || !sorvin.Start()) {
-            return false;
+    testing::AssertionResult Start(const std::wstring& text) {
+        if (!WriteTextCard(temp.path(), text)) {
+            return testing::AssertionFailure() << "the card could not be written";
+        }
+        if (testing::AssertionResult started = sorvin.Start(); !started) {
+            return started;
         }
         card = FindTextCard(sorvin);
-        return card.memo != nullptr && card.filter != nullptr && card.list != nullptr &&
-               WaitUntil([&] { return GetForegroundWindow() == card.card; }, 5s);
+        if (card.memo == nullptr || card.filter == nullptr || card.list == nullptr) {
+            return testing::AssertionFailure() << "the card lacks its memo, filter or list";
+        }
+        if (!WaitUntil([&] { return GetForegroundWindow() == card.card; }, 5s)) {
+            const HWND foreground = GetForegroundWindow();
+            DWORD owner = 0;
+            GetWindowThreadProcessId(foreground, &owner);
+            return testing::AssertionFailure()
+                   << "the card did not come to the foreground; in front is "
+                   << (foreground == nullptr ? std::wstring(L"no window") : ClassNameOf(foreground))
+                   << " of process " << owner << " (sorvin.exe is " << sorvin.process().Id() << ")";
+        }
+        return testing::AssertionSuccess();
     }
 };
 
