@@ -3,10 +3,18 @@
 #include "card/CardWindow.h"
 #include "card/DesktopLayer.h"
 
+#include <dwmapi.h>
+
 #include <string>
+#include <vector>
 
 namespace {
 constexpr wchar_t kCardClassName[] = L"SorvinCardWindow";
+// After a pinned card is placed, it looks again this often for a while: under Wine a pinned card can
+// come up over a window of another program in the second after it was shown, with no position change
+// of its own to intercept.
+constexpr UINT kLayerCheckMs = 250;
+constexpr ULONGLONG kLayerWatchMs = 3000;
 
 std::wstring ClassOf(HWND window) {
     wchar_t name[64] = {};
@@ -43,6 +51,10 @@ void CALLBACK ForegroundChanged(HWINEVENTHOOK hook, DWORD, HWND foreground, LONG
         },
         reinterpret_cast<LPARAM>(&match));
 }
+bool IsCloaked(HWND window) {
+    DWORD cloaked = 0;
+    return SUCCEEDED(DwmGetWindowAttribute(window, DWMWA_CLOAKED, &cloaked, sizeof cloaked)) && cloaked != 0;
+}
 } // namespace
 
 void CardWindow::ApplyPinnedLayer() {
@@ -61,6 +73,7 @@ void CardWindow::ApplyPinnedLayer() {
     if (!pinned) {
         desktopHook.reset();
         liftedAbove = nullptr;
+        KillTimer(window, kPinnedLayerTimerId);
         return;
     }
     if (!desktopHook) {
@@ -89,8 +102,40 @@ void CardWindow::OnForegroundChanged(HWND foreground) {
     case PinnedLayer::Unchanged:
         return;
     }
+    PlaceInPinnedLayer();
+}
+
+void CardWindow::PlaceInPinnedLayer() {
     // OnWindowPosChanging puts the card where its layer says.
     SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    layerWatchUntil = GetTickCount64() + kLayerWatchMs;
+    SetTimer(window, kPinnedLayerTimerId, kLayerCheckMs, nullptr);
+}
+
+void CardWindow::CheckPinnedLayer() {
+    if (!record->chromePinned || GetTickCount64() >= layerWatchUntil) {
+        KillTimer(window, kPinnedLayerTimerId);
+        return;
+    }
+    if (!IsWindowVisible(window) || IsIconic(window)) {
+        return;
+    }
+    std::vector<LowerWindow> below;
+    for (HWND w = GetWindow(window, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+        LowerWindow lower;
+        lower.liftedAbove = w == liftedAbove;
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        lower.ownProcess = process == GetCurrentProcessId();
+        if (!lower.ownProcess && !lower.liftedAbove) {
+            lower.shown = IsWindowVisible(w) && !IsIconic(w) && !IsCloaked(w);
+            lower.desktop = lower.shown && IsDesktopWindowClass(ClassOf(w));
+        }
+        below.push_back(lower);
+    }
+    if (PinnedCardOutOfLayer(below, liftedAbove != nullptr && IsWindow(liftedAbove))) {
+        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+    }
 }
 
 HWND CardWindow::PinnedInsertAfter(bool& keepPlace) const {

@@ -152,6 +152,12 @@ LRESULT CardWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         break;
     }
+    case WM_TIMER:
+        if (wParam == kPinnedLayerTimerId) {
+            CheckPinnedLayer();
+            return 0;
+        }
+        [[fallthrough]];
     default: {
         // The panel's children, timer, drops and posted requests.
         LRESULT result = 0;
@@ -242,7 +248,7 @@ LRESULT CardWindow::OnNcDestroy(WPARAM wParam, LPARAM lParam) {
 void CardWindow::ShowNoActivate() {
     ShowWindow(window, SW_SHOWNOACTIVATE);
     if (record->chromePinned) {
-        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+        PlaceInPinnedLayer();
     }
 }
 
@@ -251,7 +257,7 @@ void CardWindow::BringToFront() {
         ShowWindow(window, SW_RESTORE);
     }
     if (record->chromePinned) {
-        SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+        PlaceInPinnedLayer();
         return;
     }
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE);

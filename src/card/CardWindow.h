@@ -16,6 +16,9 @@
 #include <utility>
 #include <variant>
 
+// The card's own timer; its panel's timers have small ids (TextPanel.h).
+constexpr UINT_PTR kPinnedLayerTimerId = 0x5350;
+
 struct CardWindow final : PanelHost {
     // The application, which outlives every card it owns.
     CardOwner* owner = nullptr;
@@ -30,6 +33,8 @@ struct CardWindow final : PanelHost {
     // window is in front (CardDesktop.cpp).
     WinEventHook desktopHook;
     HWND liftedAbove = nullptr;
+    // Until when the card looks again that nothing moved it out of its layer.
+    ULONGLONG layerWatchUntil = 0;
     // The screen readers' object, made on their first request; disconnected when the window goes.
     ComPtr<CardAccessible> accessible;
     // Holds a pointer to this card as its host: the card never moves.
@@ -122,6 +127,9 @@ struct CardWindow final : PanelHost {
     // the pin; the z-order slot a pinned card's position change is given (keepPlace: none at all).
     void ApplyPinnedLayer();
     void OnForegroundChanged(HWND foreground);
+    // Puts the card in its layer and watches a while that it stays there.
+    void PlaceInPinnedLayer();
+    void CheckPinnedLayer();
     HWND PinnedInsertAfter(bool& keepPlace) const;
 
     // Screen readers (CardAccessibility.cpp): the painted parts as MSAA children.

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string_view>
+#include <vector>
 
 // The window style of a card: a pinned card cannot be minimised, by the user or by Show Desktop.
 DWORD CardWindowStyle(bool pinned);
@@ -21,3 +22,16 @@ enum class PinnedLayer {
     Unchanged,    // one of this program's own windows (a card, a dialog): stay where it is
 };
 PinnedLayer PinnedLayerFor(bool foregroundIsDesktop, bool foregroundIsOwnProcess);
+
+// A window below a pinned card, as far as the card's layer is concerned.
+struct LowerWindow {
+    bool shown = false;       // visible, not minimised, not cloaked
+    bool ownProcess = false;  // this program's cards and tooltips never push a pinned card up
+    bool desktop = false;     // a window of the desktop's classes
+    bool liftedAbove = false; // the desktop window the card stands above while it is in front
+};
+
+// Whether something moved the card out of its layer: on the bottom layer, a window of another
+// program that the user sees lies below it; lifted, the desktop's window is no longer below it.
+// `below` runs from the window just below the card to the bottom of the z-order.
+bool PinnedCardOutOfLayer(const std::vector<LowerWindow>& below, bool lifted);

@@ -166,7 +166,7 @@ TEST(Lifecycle, ActivationLeavesAPinnedCardBelowOtherWindows) {
     const HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 50, 50, 300, 300,
                                        nullptr, nullptr, nullptr, nullptr);
     ASSERT_TRUE(BringToFront(other));
-    ASSERT_TRUE(IsAboveInZOrder(other, pinned));
+    ASSERT_TRUE(WaitUntil([&] { return IsAboveInZOrder(other, pinned); }, 5s));
     // The pinned card is the first visible card, so activation picks it and only pushes it down.
     ASSERT_EQ(sorvin.RunSecond(L""), 0);
     PumpMessagesFor(300ms);
