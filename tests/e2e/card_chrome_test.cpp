@@ -88,8 +88,7 @@ TEST(CardChrome, PaintsThePresetAndLightensTheHoveredButton) {
     const POINT s = HoverSample(b2);
     EXPECT_EQ(ScreenPixel(s.x, s.y), kDefaultBase);
     const POINT c = CenterOf(b2);
-    MouseMoveTo(c.x, c.y);
-    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultHover; }));
+    EXPECT_TRUE(MoveMouseUntil(c.x, c.y, [&] { return ScreenPixel(s.x, s.y) == kDefaultHover; }));
     KeepScreenshot(L"hover.bmp");
     // Only the hovered button is lit; its rounded corner stays in the base colour.
     const POINT s1 = HoverSample(CardButtonRect(card, 1));
@@ -98,12 +97,11 @@ TEST(CardChrome, PaintsThePresetAndLightensTheHoveredButton) {
     EXPECT_EQ(ScreenPixel(b2.left + 4, b2.top + 1), kDefaultHover);
 
     // Leaving the button, and then the card, puts the base colour back.
-    MouseMoveTo(r.left + 200, r.top + 300);
-    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
-    MouseMoveTo(c.x, c.y);
-    ASSERT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultHover; }));
-    MouseMoveTo(r.right + 30, r.top + 20);
-    EXPECT_TRUE(WaitUntil([&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
+    EXPECT_TRUE(
+        MoveMouseUntil(r.left + 200, r.top + 300, [&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
+    ASSERT_TRUE(MoveMouseUntil(c.x, c.y, [&] { return ScreenPixel(s.x, s.y) == kDefaultHover; }));
+    EXPECT_TRUE(
+        MoveMouseUntil(r.right + 30, r.top + 20, [&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
 }
 
 TEST(CardChrome, APressReleasedOffItsButtonDoesNothing) {

@@ -701,6 +701,21 @@ void SendKey(WORD key, bool up) {
 void MouseMoveTo(int x, int y) {
     SendMouse(x, y, 0);
 }
+bool MoveMouseUntil(int x, int y, const std::function<bool()>& condition, Duration timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (int attempt = 0;; ++attempt) {
+        MouseMoveTo(x + (attempt % 2), y);
+        const auto now = std::chrono::steady_clock::now();
+        if (WaitUntil(condition,
+                      std::min<Duration>(500ms, std::chrono::duration_cast<Duration>(deadline - now)))) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+    }
+}
+
 void MouseDown(int x, int y, bool right) {
     SendMouse(x, y, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN);
 }

@@ -205,6 +205,10 @@ std::wstring ScreenshotPath(const std::wstring& name);
 
 // Real input through SendInput.
 void MouseMoveTo(int x, int y);
+// Moves the pointer to (x, y) and waits for what the move should bring about. Wine can lose a pointer
+// move on a loaded machine (the window under the pointer hears nothing until the next one), so the
+// move is made again, one pixel aside and back, every half second of the wait: as a user's hand would.
+bool MoveMouseUntil(int x, int y, const std::function<bool()>& condition, Duration timeout = 10s);
 void MouseClick(int x, int y, bool right = false);
 void MouseDoubleClick(int x, int y);
 void MouseDown(int x, int y, bool right = false);
