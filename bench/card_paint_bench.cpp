@@ -7,7 +7,7 @@
 #include "card/CardWindow.h"
 #include "memo/LineListView.h"
 #include "card/Logo.h"
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 #include "draw/Drawing.h"
 #include "draw/Handles.h"
 #include "e2e.h"

@@ -23,7 +23,7 @@ FLOORS = [
     ("base", ["draw", "json", "text"]),
     ("settings", ["settings"]),
     # What a card hands its panel, and the plain pieces a panel shares with the card's chrome.
-    ("panel face", ["card/PanelHost", "card/TitleBar", "card/EditFont", "card/WindowText"]),
+    ("panel face", ["face"]),
     ("panels", ["memo", "shortcuts"]),
     ("updater", ["update"]),
     # The search window stands beside the dialogs: it lists cards in the window list's order, and the

@@ -1,6 +1,6 @@
 #include "card/AccessibleParts.h"
 
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 #include "draw/Drawing.h"
 
 std::vector<AccessiblePart> CardAccessibleParts(const CardPartsInput& in) {

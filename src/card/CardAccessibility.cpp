@@ -3,7 +3,7 @@
 #include "card/CardAccessible.h"
 #include "card/CardWindow.h"
 #include "card/Logo.h"
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 
 std::vector<AccessiblePart> CardWindow::AccessibleParts() const {
     CardPartsInput in;

@@ -1,7 +1,7 @@
 // How a card looks beyond its painting: preset colours and brushes (handed on to the panel), fonts,
 // the window manager's corners and border, translucency and the exclusion from screen capture.
 #include "card/CardWindow.h"
-#include "card/EditFont.h"
+#include "face/EditFont.h"
 
 #include <dwmapi.h>
 

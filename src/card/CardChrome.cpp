@@ -3,7 +3,7 @@
 // handed to the panel.
 #include "draw/ProgramModule.h"
 #include "card/CardWindow.h"
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 
 #include <commctrl.h>
 #include <windowsx.h>

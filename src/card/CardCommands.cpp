@@ -1,6 +1,6 @@
 // What the five title-bar buttons do: the add and close menus, the two toggles and the tooltip texts.
 #include "card/CardWindow.h"
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 #include "dialogs/CardSettingsDialog.h"
 #include "settings/Settings.h"
 

@@ -133,7 +133,9 @@ void CardWindow::CheckPinnedLayer() {
         }
         below.push_back(lower);
     }
-    if (PinnedCardOutOfLayer(below, liftedAbove != nullptr && IsWindow(liftedAbove))) {
+    // The same test of the lift as the z-order slot's (PinnedInsertAfter).
+    const bool lifted = liftedAbove != nullptr && IsWindow(liftedAbove) && IsWindowVisible(liftedAbove);
+    if (PinnedCardOutOfLayer(below, lifted)) {
         SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
     }
 }

@@ -2,7 +2,7 @@
 // bitmap and copied once, so nothing flickers.
 #include "card/CardWindow.h"
 #include "card/Logo.h"
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 #include "draw/FontSet.h"
 #include "settings/ShownTitle.h"
 

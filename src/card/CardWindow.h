@@ -3,10 +3,10 @@
 // with its chrome (title bar, buttons, hover and press, tooltips, renaming, colours, placement and
 // lifecycle) and exactly one panel for the content below the title bar: a TextPanel (src/memo) or
 // a ShortcutPanel (src/shortcuts). The card is the panel's PanelHost and hands the content area on
-// through the calls listed in card/PanelHost.h; only construction looks at the card's kind.
+// through the calls listed in face/PanelHost.h; only construction looks at the card's kind.
 #include "card/CardAccessible.h"
 #include "card/CardOwner.h"
-#include "card/PanelHost.h"
+#include "face/PanelHost.h"
 #include "memo/TextPanel.h"
 #include "shortcuts/ShortcutPanel.h"
 

@@ -2,9 +2,9 @@
 #include "draw/ProgramModule.h"
 #include "text/Whitespace.h"
 #include "card/CardWindow.h"
-#include "card/EditFont.h"
-#include "card/TitleBar.h"
-#include "card/WindowText.h"
+#include "face/EditFont.h"
+#include "face/TitleBar.h"
+#include "face/WindowText.h"
 #include "settings/Settings.h"
 #include "settings/ShownTitle.h"
 

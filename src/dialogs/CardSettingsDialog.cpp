@@ -1,7 +1,7 @@
 #include "dialogs/CardSettingsDialog.h"
 
 #include "draw/ProgramModule.h"
-#include "card/WindowText.h"
+#include "face/WindowText.h"
 #include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"
 #include "dialogs/Startup.h"

@@ -1,7 +1,7 @@
 // The filter: rebuilding the list of matching lines, copying a line, and the list's requests.
 #include "memo/TextPanel.h"
 
-#include "card/WindowText.h"
+#include "face/WindowText.h"
 #include "draw/Handles.h"
 #include "memo/Clipboard.h"
 #include "memo/LineFilter.h"

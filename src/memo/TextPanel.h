@@ -2,8 +2,8 @@
 // The content of a text card: the filter box, the memo (a rich edit kept to plain text), the list
 // of matching lines that replaces the memo while a filter is typed, the memo's own scroll strip and
 // the timer that writes the memo into the record. The card drives it through the calls listed in
-// card/PanelHost.h; the children notify the card window, which hands their messages on here.
-#include "card/PanelHost.h"
+// face/PanelHost.h; the children notify the card window, which hands their messages on here.
+#include "face/PanelHost.h"
 #include "draw/Drawing.h"
 #include "memo/MemoChanges.h"
 #include "memo/MemoLines.h"
@@ -64,7 +64,7 @@ struct TextPanel {
     // What the wheel turned short of a whole step.
     int wheelRemainder = 0;
 
-    // The card's calls (card/PanelHost.h). LoadContent puts the record's text into the memo: it comes
+    // The card's calls (face/PanelHost.h). LoadContent puts the record's text into the memo: it comes
     // last, once the memo has its colours, fonts and size, because the rich edit wraps and formats
     // the text as it goes in, and doing that again for a long memo costs seconds.
     void CreateContent();

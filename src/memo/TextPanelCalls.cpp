@@ -3,8 +3,8 @@
 // the children, the timer and the line list that reach the card window.
 #include "memo/TextPanel.h"
 
-#include "card/EditFont.h"
-#include "card/TitleBar.h"
+#include "face/EditFont.h"
+#include "face/TitleBar.h"
 #include "draw/Glyphs.h"
 #include "memo/LineListView.h"
 

@@ -2,7 +2,7 @@
 // area's mouse, wheel, focus and messages handed on from the card.
 #include "shortcuts/ShortcutPanel.h"
 
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 
 #include <windowsx.h>
 

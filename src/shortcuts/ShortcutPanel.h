@@ -1,7 +1,7 @@
 #pragma once
 // The content of a shortcut card: one tile per pinned path, their icons, selection, hover,
-// scrolling, drops and opening. The card drives it through the calls listed in card/PanelHost.h.
-#include "card/PanelHost.h"
+// scrolling, drops and opening. The card drives it through the calls listed in face/PanelHost.h.
+#include "face/PanelHost.h"
 #include "draw/Drawing.h"
 #include "draw/Handles.h"
 #include "shortcuts/FallbackIcons.h"
@@ -48,7 +48,7 @@ struct ShortcutPanel {
     // The first tile in view when the waiting fetches were ordered: a scroll reorders them.
     int iconOrderFirst = -1;
 
-    // The card's calls (card/PanelHost.h).
+    // The card's calls (face/PanelHost.h).
     void CreateContent();
     void LoadContent() {}
     void ApplyColors() {}

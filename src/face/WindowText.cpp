@@ -1,4 +1,4 @@
-#include "card/WindowText.h"
+#include "face/WindowText.h"
 
 std::wstring ReadWindowText(HWND window) {
     // The texts read here (a filter, a title) are mostly short, and each message to a subclassed

@@ -1,4 +1,4 @@
-#include "card/TitleBar.h"
+#include "face/TitleBar.h"
 
 #include "draw/Drawing.h"
 

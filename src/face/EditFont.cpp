@@ -1,4 +1,4 @@
-#include "card/EditFont.h"
+#include "face/EditFont.h"
 
 void SetEditFont(HWND edit, HFONT font) {
     SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);

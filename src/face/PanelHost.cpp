@@ -1,4 +1,4 @@
-#include "card/PanelHost.h"
+#include "face/PanelHost.h"
 
 #include "settings/Settings.h"
 
