@@ -137,6 +137,10 @@ void DeleteCard(CardWindow* card, HWND owner, bool confirm) {
     if (found == cards.end()) {
         return;
     }
+    // The card's last keystrokes and place belong in the backup that can bring it back.
+    card->FlushBeforeSave(FlushRead::Everything);
+    card->CaptureGeometry();
+    KeepSnapshotBeforeChange(BackupReason::BeforeDelete);
     std::unique_ptr<CardWindow> owned = std::move(*found);
     cards.erase(found);
     CardRecord* record = owned->record;

@@ -38,6 +38,11 @@ std::wstring SaveNoticeText(SaveNotice notice, SaveProblem problem, const std::w
     if (notice == SaveNotice::Working) {
         return L"設定を保存できるようになりました。保存できなかった間の変更も保存しました。";
     }
+    if (notice == SaveNotice::BackupFailing) {
+        return L"設定のバックアップ（" + folder +
+               L"\\backups）を作成できませんでした。設定の保存はこれまでどおり続けます。この通知は今回の"
+               L"起動中にはもう表示しません。";
+    }
     switch (problem) {
     case SaveProblem::FolderMissing:
         return L"設定を保存するフォルダー（" + folder +

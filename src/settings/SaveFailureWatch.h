@@ -12,7 +12,8 @@
 // Failures that go on this long are lasting.
 constexpr ULONGLONG kLastingSaveFailureMs = 2000;
 
-enum class SaveNotice { None, Failing, Working };
+// BackupFailing: a rolling backup could not be written (told once a run; the saves go on).
+enum class SaveNotice { None, Failing, Working, BackupFailing };
 // What stands in the way of a failing save, as far as can be told from outside.
 enum class SaveProblem { Other, FolderMissing, FolderInPlace };
 // Looks at the settings path and its folder after a failed save.

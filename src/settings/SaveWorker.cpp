@@ -24,7 +24,10 @@ AppSettings SnapshotOf(const AppSettings& settings) {
 }
 
 WriteOutcome WriteSettingsFile(const std::wstring& path, const AppSettings& settings, ReplaceWait wait) {
-    const std::string text = BuildSettingsText(settings);
+    return WriteSettingsText(path, BuildSettingsText(settings), wait);
+}
+
+WriteOutcome WriteSettingsText(const std::wstring& path, std::string_view text, ReplaceWait wait) {
     // A text the reader would refuse must not replace the file it can still read.
     if (!FitsSettingsFile(text.size())) {
         return WriteOutcome::Failed;
@@ -52,18 +55,46 @@ void SettingsSaveWorker::Post(const std::wstring& path, AppSettings snapshot) {
     }
     pending_.emplace(Job{path, std::move(snapshot), writesNow_});
     retryDelayMs_ = 0;
-    if (!thread_) {
-        thread_.reset(CreateThread(nullptr, 0, ThreadStart, this, 0, nullptr));
-        if (!thread_) {
-            // Without a thread the change still lands, only on the caller's time.
-            Job job = std::move(*pending_);
-            pending_.reset();
-            write_(job.path, job.settings, ReplaceWait::Never);
-            return;
-        }
+    if (!EnsureThread()) {
+        // Without a thread the change still lands, only on the caller's time.
+        Job job = std::move(*pending_);
+        pending_.reset();
+        write_(job.path, job.settings, ReplaceWait::Never);
+        return;
     }
     lock.unlock();
     wake_.notify_one();
+}
+
+void SettingsSaveWorker::Queue(std::function<void()> task) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (blocked_) {
+        return;
+    }
+    if (!EnsureThread()) {
+        task();
+        return;
+    }
+    tasks_.push_back(std::move(task));
+    lock.unlock();
+    wake_.notify_one();
+}
+
+bool SettingsSaveWorker::EnsureThread() {
+    if (!thread_) {
+        thread_.reset(CreateThread(nullptr, 0, ThreadStart, this, 0, nullptr));
+    }
+    return static_cast<bool>(thread_);
+}
+
+void SettingsSaveWorker::RunNextTask(std::unique_lock<std::mutex>& lock) {
+    std::function<void()> task = std::move(tasks_.front());
+    tasks_.pop_front();
+    writing_ = true;
+    lock.unlock();
+    task();
+    lock.lock();
+    writing_ = false;
 }
 
 WriteOutcome SettingsSaveWorker::WriteNow(const std::wstring& path, const AppSettings& settings,
@@ -77,6 +108,12 @@ WriteOutcome SettingsSaveWorker::WriteNow(const std::wstring& path, const AppSet
     if (blocked_) {
         return WriteOutcome::Failed;
     }
+    // What a task was to write saw the cards before these settings; it lands first, on this thread.
+    while (!tasks_.empty()) {
+        std::function<void()> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        task();
+    }
     // The lock stays held, so the worker cannot start an older write meanwhile.
     return write_(path, settings, wait);
 }
@@ -85,12 +122,13 @@ void SettingsSaveWorker::Block() {
     const std::lock_guard<std::mutex> guard(mutex_);
     blocked_ = true;
     pending_.reset();
+    tasks_.clear();
     idle_.notify_all();
 }
 
 void SettingsSaveWorker::WaitUntilIdle() {
     std::unique_lock<std::mutex> lock(mutex_);
-    idle_.wait(lock, [this] { return !writing_ && !pending_; });
+    idle_.wait(lock, [this] { return !writing_ && !pending_ && tasks_.empty(); });
 }
 
 DWORD WINAPI SettingsSaveWorker::ThreadStart(LPVOID self) {
@@ -103,6 +141,11 @@ void SettingsSaveWorker::Run() {
     for (;;) {
         if (stopping_) {
             return;
+        }
+        if (!tasks_.empty()) {
+            RunNextTask(lock);
+            idle_.notify_all();
+            continue;
         }
         if (!pending_) {
             wake_.wait(lock);

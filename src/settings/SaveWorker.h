@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // A copy of every record, for a write that runs while the cards change on.
 AppSettings SnapshotOf(const AppSettings& settings);
@@ -19,6 +21,8 @@ AppSettings SnapshotOf(const AppSettings& settings);
 // Builds the file text and replaces path with it. Failed, and the file untouched, for a text the
 // reader would refuse.
 WriteOutcome WriteSettingsFile(const std::wstring& path, const AppSettings& settings, ReplaceWait wait);
+// The same for a text already built.
+WriteOutcome WriteSettingsText(const std::wstring& path, std::string_view text, ReplaceWait wait);
 
 class SettingsSaveWorker {
   public:
@@ -37,7 +41,11 @@ class SettingsSaveWorker {
     // Drops the waiting snapshot (this one is newer), waits for a write under way and then writes
     // on the calling thread, so the file holds these settings when it returns.
     WriteOutcome WriteNow(const std::wstring& path, const AppSettings& settings, ReplaceWait wait);
-    // Nothing is written from now on; a waiting snapshot is dropped.
+    // Runs task on the worker after the write under way and before the waiting snapshot, in the order
+    // queued. Unlike a snapshot it is never dropped for a newer one; WriteNow runs those still waiting
+    // first. For writes that must see the cards as they were at one moment (a backup before a delete).
+    void Queue(std::function<void()> task);
+    // Nothing is written from now on; a waiting snapshot is dropped, and so are waiting tasks.
     void Block();
     // Waits until no snapshot waits and no write is under way (a held file: until it is written).
     void WaitUntilIdle();
@@ -50,6 +58,9 @@ class SettingsSaveWorker {
         unsigned writesNowBefore = 0;
     };
     static DWORD WINAPI ThreadStart(LPVOID self);
+    // Starts the thread unless it runs; false when it cannot be started.
+    bool EnsureThread();
+    void RunNextTask(std::unique_lock<std::mutex>& lock);
     void Run();
 
     WriteFunction write_;
@@ -57,6 +68,7 @@ class SettingsSaveWorker {
     std::condition_variable wake_; // a snapshot came, or the worker is to end
     std::condition_variable idle_; // a write ended
     std::optional<Job> pending_;
+    std::deque<std::function<void()>> tasks_;
     // Set while pending_ is a snapshot that met a held file: it is tried again at retryAt_.
     DWORD retryDelayMs_ = 0;
     std::chrono::steady_clock::time_point retryAt_;

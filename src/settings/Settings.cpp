@@ -1,6 +1,8 @@
 #include "settings/Settings.h"
 
 #include "json/Json.h"
+#include "settings/BackupFolder.h"
+#include "settings/BackupKeeper.h"
 #include "settings/CardRecord.h"
 #include "settings/FolderChain.h"
 #include "settings/SaveFailureWatch.h"
@@ -13,6 +15,7 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -50,8 +53,40 @@ void MarkFailureTold() {
     reporting.watch.MarkTold(GetTickCount64());
 }
 
+// Used on the save worker only (or on a WriteNow caller while the worker waits), so never at once.
+struct Backups {
+    std::optional<BackupKeeper> keeper; // once the data directory is known
+    bool failureTold = false;
+};
+
+Backups& BackupState() {
+    static Backups backups;
+    return backups;
+}
+
+// A backup that fails is told once a run; the save it follows has landed all the same.
+void WatchBackup(BackupOutcome outcome) {
+    Backups& backups = BackupState();
+    if (outcome != BackupOutcome::Failed || backups.failureTold) {
+        return;
+    }
+    backups.failureTold = true;
+    SaveReporting& reporting = Reporting();
+    const std::lock_guard<std::mutex> guard(reporting.mutex);
+    if (reporting.window != nullptr) {
+        PostMessageW(reporting.window, reporting.message, static_cast<WPARAM>(SaveNotice::BackupFailing),
+                     static_cast<LPARAM>(SaveProblem::Other));
+    }
+}
+
 WriteOutcome WriteAndWatch(const std::wstring& path, const AppSettings& settings, ReplaceWait wait) {
-    const WriteOutcome outcome = WriteSettingsFile(path, settings, wait);
+    const std::string text = BuildSettingsText(settings);
+    const WriteOutcome outcome = WriteSettingsText(path, text, wait);
+    // Only the background saves make backups: a save that must finish on its caller (the start's
+    // default card, the exit, the end of the session) is never held up by one.
+    if (outcome == WriteOutcome::Written && wait == ReplaceWait::Never && BackupState().keeper) {
+        WatchBackup(BackupState().keeper->AfterSave(text, settings.records.size(), UtcNowMs()));
+    }
     SaveReporting& reporting = Reporting();
     const std::lock_guard<std::mutex> guard(reporting.mutex);
     const SaveNotice notice = reporting.watch.OnOutcome(outcome, GetTickCount64());
@@ -76,6 +111,23 @@ SettingsSaveWorker& SaveWorker() {
 // nor copied aside, any save would destroy the only copy of it: nothing is written in this run.
 void BlockSaving() {
     SaveWorker().Block();
+}
+
+std::wstring EnvironmentText(const wchar_t* name) {
+    wchar_t buffer[32] = {};
+    const DWORD length = GetEnvironmentVariableW(name, buffer, 32);
+    return length < 32 ? std::wstring(buffer, length) : std::wstring();
+}
+
+// A test instance may shorten the schedule, so its tests see days pass in seconds.
+BackupSchedule TestBackupSchedule(bool testInstance) {
+    BackupSchedule schedule;
+    if (testInstance) {
+        schedule.intervalMs =
+            ShortenedSpan(EnvironmentText(L"SORVIN_BACKUP_INTERVAL_MS"), schedule.intervalMs);
+        schedule.dayMs = ShortenedSpan(EnvironmentText(L"SORVIN_BACKUP_DAY_MS"), schedule.dayMs);
+    }
+    return schedule;
 }
 
 std::wstring KnownFolder(REFKNOWNFOLDERID id) {
@@ -105,6 +157,10 @@ void ResolveDataDirectory() {
     }
     location.settingsPath =
         location.dataDirectory.empty() ? std::wstring() : location.dataDirectory + L"\\settings.json";
+    if (!location.dataDirectory.empty()) {
+        BackupState().keeper.emplace(BackupFolderOf(location.dataDirectory),
+                                     TestBackupSchedule(location.testInstance));
+    }
 }
 
 void ReportSaveNoticesTo(HWND window, UINT message) {
@@ -176,6 +232,7 @@ bool LoadFromFile(AppSettings& settings, SettingsLocation& location) {
     }
     // The one instance of this folder is this process now: a temporary file left here was cut short.
     RemoveLeftoverTemporaries(location.settingsPath, location.dataDirectory + L"\\settings.wpf-backup.json");
+    RemoveBackupTemporaries(BackupFolderOf(location.dataDirectory));
     if (!location.testInstance &&
         GetFileAttributesW(location.settingsPath.c_str()) == INVALID_FILE_ATTRIBUTES) {
         const std::wstring localData = KnownFolder(FOLDERID_LocalAppData);
@@ -312,4 +369,19 @@ void SaveSettingsInBackground() {
     if (!path.empty()) {
         SaveWorker().Post(path, SnapshotOf(Settings()));
     }
+}
+
+void KeepSnapshotBeforeChange(BackupReason reason) {
+    const SettingsLocation& location = Location();
+    // Until the held file is read the cards are a stand-in; nothing of theirs is worth a backup.
+    if (location.awaitingHeldFile || location.settingsPath.empty() || !BackupState().keeper) {
+        return;
+    }
+    auto snapshot = std::make_shared<AppSettings>(SnapshotOf(Settings()));
+    SaveWorker().Queue([snapshot, reason] {
+        const std::string text = BuildSettingsText(*snapshot);
+        if (FitsSettingsFile(text.size())) {
+            WatchBackup(BackupState().keeper->Snapshot(text, snapshot->records.size(), reason, UtcNowMs()));
+        }
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 // Where the program keeps its data and how settings.json is read and written.
+#include "settings/BackupRules.h"
 #include "settings/CardRecord.h"
 
 #include <windows.h>
@@ -52,3 +53,6 @@ void CancelScheduledSave();
 bool IsSaveScheduled();
 // Whether anything changed since the start that a save would write (while the held file is awaited).
 bool ChangedWhileAwaitingHeldFile();
+// Hands the save worker a copy of the cards as they are now, to be kept as a backup of that reason
+// before the change is made; the save after the change follows it.
+void KeepSnapshotBeforeChange(BackupReason reason);

@@ -70,6 +70,12 @@ class Recorder {
         };
     }
 
+    // A task of the worker's queue notes its number as a write does.
+    void Mark(int number) {
+        Note(true, number);
+        Note(false, number);
+    }
+
     bool WaitForBegin(int number) {
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
@@ -222,4 +228,49 @@ TEST(SettingsSaveWorker, HeldFileIsTriedAgainLessOftenWhileTheHoldLasts) {
     ASSERT_EQ(begins.size(), 3u) << recorder.Trace();
     EXPECT_GE(begins[1] - begins[0], std::chrono::milliseconds(400));
     EXPECT_GE(begins[2] - begins[1], std::chrono::milliseconds(800));
+}
+
+// A task (the backup before a delete) sees the cards of its moment: it never gives way to a newer
+// snapshot, runs after the write under way and before the snapshots posted after it, also when the exit
+// save comes first.
+TEST(SettingsSaveWorker, QueuedTaskRunsInItsPlaceAndIsNeverDropped) {
+    struct Case {
+        const char* name;
+        bool writeNow;
+        const char* trace;
+    };
+    const Case cases[] = {
+        {"background saves", false, "+1 -1 +50 -50 +3 -3 "},
+        {"a save that must finish", true, "+1 -1 +50 -50 +4 -4 "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recorder recorder;
+        recorder.slowNumber = 1;
+        SettingsSaveWorker worker(recorder.Writer());
+        worker.Post(L"unused", Numbered(1));
+        ASSERT_TRUE(recorder.WaitForBegin(1));
+        worker.Post(L"unused", Numbered(2));
+        worker.Queue([&recorder] { recorder.Mark(50); });
+        if (c.writeNow) {
+            EXPECT_EQ(worker.WriteNow(L"unused", Numbered(4), ReplaceWait::Briefly), WriteOutcome::Written);
+        } else {
+            worker.Post(L"unused", Numbered(3));
+        }
+        worker.WaitUntilIdle();
+        EXPECT_EQ(recorder.Trace(), c.trace);
+    }
+}
+
+TEST(SettingsSaveWorker, QueuedTaskIsDroppedOnceSavingIsBlocked) {
+    Recorder recorder;
+    recorder.slowNumber = 1;
+    SettingsSaveWorker worker(recorder.Writer());
+    worker.Post(L"unused", Numbered(1));
+    ASSERT_TRUE(recorder.WaitForBegin(1));
+    worker.Queue([&recorder] { recorder.Mark(50); });
+    worker.Block();
+    worker.Queue([&recorder] { recorder.Mark(51); });
+    worker.WaitUntilIdle();
+    EXPECT_EQ(recorder.Trace(), "+1 -1 ");
 }
