@@ -26,10 +26,20 @@
 #define IDC_WINDOWLIST_LIST 302
 #define IDC_WINDOWLIST_SHOW 303
 #define IDC_WINDOWLIST_DELETE 304
+#define IDC_WINDOWLIST_RESTORE 305
 
 // The notice of saves that keep failing, and of their end.
 #define IDD_SAVENOTICE 400
 #define IDC_SAVENOTICE_ICON 401
 #define IDC_SAVENOTICE_TEXT 402
+
+// Restore from the rolling backups.
+#define IDD_RESTORE 500
+#define IDC_RESTORE_BACKUPS 501
+#define IDC_RESTORE_CARDS 502
+#define IDC_RESTORE_STATUS 503
+#define IDC_RESTORE_CHOSEN 504
+#define IDC_RESTORE_ALL 505
+#define IDC_RESTORE_CARDS_LABEL 506
 
 #endif

@@ -5,7 +5,10 @@
 #include "app/SingleInstance.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"
+#include "dialogs/RestoreDialog.h"
 #include "dialogs/WindowList.h"
+#include "settings/BackupFolder.h"
+#include "settings/RestoreRules.h"
 #include "settings/Settings.h"
 #include "settings/ShownTitle.h"
 
@@ -13,9 +16,11 @@
 
 namespace {
 CardWindow* FindCard(const void* key);
+size_t RestoreBeside(std::vector<std::unique_ptr<CardRecord>> records);
+void RestoreInPlace(std::vector<std::unique_ptr<CardRecord>> records);
 
 // What the cards and the window list ask of the application, and what they tell it.
-struct CardsOwner final : CardOwner, WindowListChoices {
+struct CardsOwner final : CardOwner, WindowListChoices, RestoreChoices {
     void AddCardBeside(CardWindow& source, CardKind kind) override { AddCard(&source, kind); }
     void DeleteCard(CardWindow& card) override { ::DeleteCard(&card, card.window, false); }
     void CardChanged(CardWindow&) override { NotifyWindowListChanged(); }
@@ -35,11 +40,19 @@ struct CardsOwner final : CardOwner, WindowListChoices {
         }
         return card != nullptr;
     }
+    void OpenRestore(HWND dialog) override { ShowRestoreDialog(dialog); }
+    size_t RestoreCards(std::vector<std::unique_ptr<CardRecord>> records) override {
+        return RestoreBeside(std::move(records));
+    }
+    void RestoreAll(std::vector<std::unique_ptr<CardRecord>> records) override {
+        RestoreInPlace(std::move(records));
+    }
 };
 
 struct RegistryState {
     std::vector<std::unique_ptr<CardWindow>> cards;
     bool exiting = false;
+    bool restoreOpen = false; // the restore dialog runs its own loop; a second one would nest in it
     CardsOwner owner;
 };
 
@@ -54,6 +67,53 @@ CardWindow* FindCard(const void* key) {
         }
     }
     return nullptr;
+}
+
+// Takes the card out of the registry and the settings without a question or a snapshot.
+void RemoveCard(std::vector<std::unique_ptr<CardWindow>>::iterator found) {
+    std::unique_ptr<CardWindow> owned = std::move(*found);
+    State().cards.erase(found);
+    CardRecord* record = owned->record;
+    owned->DetachWindow();
+    owned->DestroyCardWindow();
+    owned.reset();
+    RemoveRecord(record);
+}
+
+CardWindow* ShowRestored(std::unique_ptr<CardRecord> record) {
+    CardWindow* card = CreateCardWindow(AddRecord(std::move(record)));
+    if (card != nullptr) {
+        card->ShowNoActivate();
+        card->BringToFront();
+    }
+    return card;
+}
+
+size_t RestoreBeside(std::vector<std::unique_ptr<CardRecord>> records) {
+    size_t beside = 0;
+    for (auto& record : records) {
+        beside += PlaceRestoredRecord(*record, Settings().records, NewCardId()) ? 1 : 0;
+        ShowRestored(std::move(record));
+    }
+    NotifyWindowListChanged();
+    return beside;
+}
+
+void RestoreInPlace(std::vector<std::unique_ptr<CardRecord>> records) {
+    // The cards as they are now, last keystrokes and places included, are kept first: a restore can
+    // itself be taken back from the same list.
+    for (const auto& card : State().cards) {
+        card->FlushBeforeSave(FlushRead::Everything);
+        card->CaptureGeometry();
+    }
+    KeepSnapshotBeforeChange(BackupReason::BeforeRestore);
+    while (!State().cards.empty()) {
+        RemoveCard(State().cards.end() - 1);
+    }
+    for (auto& record : records) {
+        ShowRestored(std::move(record));
+    }
+    NotifyWindowListChanged();
 }
 
 std::vector<WindowListEntry> ListedCards() {
@@ -100,6 +160,17 @@ void ShowWindowList() {
     OpenWindowList(ListedCards(), State().owner);
 }
 
+void ShowRestoreDialog(HWND owner) {
+    RegistryState& state = State();
+    if (state.restoreOpen) {
+        BringRestoreDialogToFront();
+        return;
+    }
+    state.restoreOpen = true;
+    RunRestoreDialog(owner, BackupFolderOf(DataDirectory()), state.owner);
+    state.restoreOpen = false;
+}
+
 void AddCard(CardWindow* source, CardKind kind) {
     auto record = NewCardRecord();
     record->windowId = NewCardId();
@@ -141,13 +212,7 @@ void DeleteCard(CardWindow* card, HWND owner, bool confirm) {
     card->FlushBeforeSave(FlushRead::Everything);
     card->CaptureGeometry();
     KeepSnapshotBeforeChange(BackupReason::BeforeDelete);
-    std::unique_ptr<CardWindow> owned = std::move(*found);
-    cards.erase(found);
-    CardRecord* record = owned->record;
-    owned->DetachWindow();
-    owned->DestroyCardWindow();
-    owned.reset();
-    RemoveRecord(record);
+    RemoveCard(found);
     NotifyWindowListChanged();
 }
 

@@ -24,3 +24,5 @@ void ExitApplication();
 void NotifyWindowListChanged();
 // Opens the window list on the registry's cards, or brings the open one back.
 void ShowWindowList();
+// Runs the restore dialog on the data folder's backups, owned by owner (may be null).
+void ShowRestoreDialog(HWND owner);

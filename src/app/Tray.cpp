@@ -13,7 +13,7 @@
 #include <cwchar>
 
 namespace {
-enum TrayCommand : UINT { kShowWindowList = 1, kExit = 2, kCheckForUpdate = 3 };
+enum TrayCommand : UINT { kShowWindowList = 1, kExit = 2, kCheckForUpdate = 3, kRestore = 4 };
 
 // Kept for the whole run: the icon is added with it and removed with the same data.
 NOTIFYICONDATAW& TrayData() {
@@ -65,6 +65,7 @@ void ShowTrayMenu() {
     AppendMenuW(menu.get(), MF_STRING, kShowWindowList, L"ウィンドウ一覧");
     AppendMenuW(menu.get(), MF_STRING | (IsUpdateSourceConfigured() ? 0u : MF_GRAYED), kCheckForUpdate,
                 L"更新を確認");
+    AppendMenuW(menu.get(), MF_STRING, kRestore, L"バックアップから復元…");
     AppendMenuW(menu.get(), MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu.get(), MF_STRING, kExit, L"終了");
     // The menu only closes on a click elsewhere when its owner is the foreground window.
@@ -77,6 +78,9 @@ void ShowTrayMenu() {
     switch (command) {
     case kShowWindowList:
         ShowWindowList();
+        break;
+    case kRestore:
+        ShowRestoreDialog(nullptr);
         break;
     case kExit:
         ExitApplication();

@@ -17,6 +17,7 @@ WindowListLayout LayoutWindowList(int width, int height, UINT dpi) {
     layout.label = At(margin, margin, width - 2 * margin, s(38));
     const int closeY = height - margin - buttonHeight;
     layout.close = At(width - margin - s(88), closeY, s(88), buttonHeight);
+    layout.restore = At(margin, closeY, s(150), buttonHeight);
     const int rowY = closeY - s(12) - buttonHeight;
     const int removeX = width - margin - s(130);
     layout.remove = At(removeX, rowY, s(130), buttonHeight);

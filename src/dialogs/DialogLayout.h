@@ -9,6 +9,7 @@ struct WindowListLayout {
     RECT show;
     RECT remove;
     RECT close;
+    RECT restore; // on the close button's row, at the left
 };
 WindowListLayout LayoutWindowList(int width, int height, UINT dpi);
 // The window list opens at this size and cannot be made smaller than the minimum.

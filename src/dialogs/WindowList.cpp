@@ -54,6 +54,7 @@ void LayOut(HWND dialog) {
     MoveControl(dialog, IDC_WINDOWLIST_SHOW, layout.show);
     MoveControl(dialog, IDC_WINDOWLIST_DELETE, layout.remove);
     MoveControl(dialog, IDCANCEL, layout.close);
+    MoveControl(dialog, IDC_WINDOWLIST_RESTORE, layout.restore);
     InvalidateRect(dialog, nullptr, TRUE);
 }
 
@@ -108,6 +109,12 @@ INT_PTR OnCommand(HWND dialog, WPARAM wParam) {
     case IDC_WINDOWLIST_DELETE:
         if (code == BN_CLICKED) {
             DeleteSelectedCard(dialog);
+            return TRUE;
+        }
+        break;
+    case IDC_WINDOWLIST_RESTORE:
+        if (code == BN_CLICKED) {
+            ChoicesOf(dialog)->OpenRestore(dialog);
             return TRUE;
         }
         break;

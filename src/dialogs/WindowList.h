@@ -21,6 +21,8 @@ struct WindowListChoices {
     virtual bool ShowChosen(const void* card) = 0;
     // Delete the card after a question owned by `dialog`.
     virtual bool DeleteChosen(const void* card, HWND dialog) = 0;
+    // Open the restore dialog over `dialog`.
+    virtual void OpenRestore(HWND dialog) = 0;
 
   protected:
     ~WindowListChoices() = default;

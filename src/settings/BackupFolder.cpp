@@ -1,7 +1,9 @@
 #include "settings/BackupFolder.h"
 
 #include "draw/Handles.h"
+#include "json/Json.h"
 #include "settings/FolderChain.h"
+#include "settings/SettingsDocument.h"
 #include "settings/SettingsFile.h"
 
 #include <algorithm>
@@ -170,4 +172,19 @@ bool LooksWhole(const std::wstring& path) {
     const std::string_view ending(end, static_cast<size_t>(tail));
     return first == '{' && (ending.substr(ending.size() - kWholeEnding.size()) == kWholeEnding ||
                             ending.substr(ending.size() - kEmptyEnding.size()) == kEmptyEnding);
+}
+
+std::optional<AppSettings> ReadBackup(const std::wstring& path) {
+    const FileContent content = ReadWholeFile(path);
+    JsonValue document;
+    if (content.result != FileReadResult::Read || !ParseJsonDocument(content.bytes, document)) {
+        return std::nullopt;
+    }
+    AppSettings settings;
+    settings.records = RecordsFromDocument(document, settings.autoUpdate);
+    if (!IsSettingsDocument(document, settings.records.size())) {
+        return std::nullopt;
+    }
+    ProgramSettingsFromDocument(document, settings);
+    return settings;
 }

@@ -2,6 +2,7 @@
 // The rolling backups on disk, in "<data folder>\backups": the list, a new backup written whole, the
 // pruning and the leftovers of kills.
 #include "settings/BackupRules.h"
+#include "settings/CardRecord.h"
 
 #include <optional>
 #include <string>
@@ -46,3 +47,6 @@ void RemoveBackupTemporaries(const std::wstring& folder);
 // only: a cut or a stranger's edit rarely does. A list shows at once what this says; a full read when a
 // backup is chosen has the last word.
 bool LooksWhole(const std::wstring& path);
+
+// The cards of a backup read whole, or empty when it cannot be read or is no settings file.
+std::optional<AppSettings> ReadBackup(const std::wstring& path);

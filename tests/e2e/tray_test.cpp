@@ -89,21 +89,24 @@ TEST(TrayMenu, OpensAtTheCursorWithItsItemsAndCloses) {
     ASSERT_TRUE(atCursor);
 
     if (const auto entries = PopupMenuEntries(menu)) {
-        ASSERT_EQ(entries->size(), 4u);
+        ASSERT_EQ(entries->size(), 5u);
         EXPECT_EQ((*entries)[0].id, 1u);
         EXPECT_EQ((*entries)[0].text, L"ウィンドウ一覧");
         EXPECT_EQ((*entries)[0].state & MF_GRAYED, 0u);
         EXPECT_EQ((*entries)[1].id, 3u);
         EXPECT_EQ((*entries)[1].text, L"更新を確認");
         EXPECT_EQ(((*entries)[1].state & MF_GRAYED) != 0, !kBuiltInUpdateSource);
-        EXPECT_NE((*entries)[2].state & MF_SEPARATOR, 0u);
-        EXPECT_EQ((*entries)[3].id, 2u);
-        EXPECT_EQ((*entries)[3].text, L"終了");
+        EXPECT_EQ((*entries)[2].id, 4u);
+        EXPECT_EQ((*entries)[2].text, L"バックアップから復元…");
+        EXPECT_NE((*entries)[3].state & MF_SEPARATOR, 0u);
+        EXPECT_EQ((*entries)[4].id, 2u);
+        EXPECT_EQ((*entries)[4].text, L"終了");
     } else {
         // Wine keeps the menu private to its process; read what it drew instead.
-        ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 3; }, 5s));
+        ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 4; }, 5s));
         const Band update = kBuiltInUpdateSource ? Band::Enabled : Band::Greyed;
-        EXPECT_EQ(MenuTextBands(menu), (std::vector<Band>{Band::Enabled, update, Band::Enabled}));
+        EXPECT_EQ(MenuTextBands(menu),
+                  (std::vector<Band>{Band::Enabled, update, Band::Enabled, Band::Enabled}));
     }
 
     // A click elsewhere dismisses it, and nothing is chosen.
@@ -150,11 +153,12 @@ TEST(TrayMenu, WithAnUpdateSourceTheCheckIsOfferedAndReports) {
     const HWND menu = OpenTrayMenu(sorvin);
     ASSERT_NE(menu, nullptr);
     if (const auto entries = PopupMenuEntries(menu)) {
-        ASSERT_EQ(entries->size(), 4u);
+        ASSERT_EQ(entries->size(), 5u);
         EXPECT_EQ((*entries)[1].state & MF_GRAYED, 0u);
     } else {
-        ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 3; }, 5s));
-        EXPECT_EQ(MenuTextBands(menu), (std::vector<Band>{Band::Enabled, Band::Enabled, Band::Enabled}));
+        ASSERT_TRUE(WaitUntil([&] { return MenuTextBands(menu).size() == 4; }, 5s));
+        EXPECT_EQ(MenuTextBands(menu),
+                  (std::vector<Band>{Band::Enabled, Band::Enabled, Band::Enabled, Band::Enabled}));
     }
     ChooseCheckForUpdate();
     // A manual check always reports, here that the source could not be reached.
