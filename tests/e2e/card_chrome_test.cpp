@@ -104,6 +104,26 @@ TEST(CardChrome, PaintsThePresetAndLightensTheHoveredButton) {
         MoveMouseUntil(r.right + 30, r.top + 20, [&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
 }
 
+// The button's own capture during a click must not leave its highlight behind when the pointer goes on
+// into the memo, which takes the mouse messages from then on.
+TEST(CardChrome, AClickedButtonGoesDarkWhenThePointerMovesOnIntoTheMemo) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const RECT r = WindowRectOf(card);
+    const RECT b2 = CardButtonRect(card, 2);
+    const POINT c = CenterOf(b2);
+    const POINT s = HoverSample(b2);
+    for (int round = 0; round < 2; ++round) { // the capture exclusion on, then off again
+        ASSERT_TRUE(MoveMouseUntil(c.x, c.y, [&] { return ScreenPixel(s.x, s.y) == kDefaultHover; }));
+        MouseClick(c.x, c.y);
+        EXPECT_TRUE(MoveMouseUntil(
+            r.left + 200, r.top + 300, [&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }, 5s))
+            << "round " << round;
+    }
+}
+
 TEST(CardChrome, APressReleasedOffItsButtonDoesNothing) {
     TempDir temp;
     Sorvin sorvin(temp.path());
