@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,19 @@ inline Stats StatsOf(std::vector<double> samples) {
     s.max = samples.back();
     s.count = samples.size();
     return s;
+}
+
+// One figure of the shipped code beside its baseline from the same alternating rounds: min and
+// median of each, the ratio of the medians (and of the minima) and whether it meets its goal.
+inline bool PrintAgainstGoal(const char* what, const Stats& shipped, const Stats& base, double goal,
+                             const char* unit = "ms") {
+    const double ratio = base.median > 0 ? shipped.median / base.median : 0;
+    const double minRatio = base.min > 0 ? shipped.min / base.min : 0;
+    const bool met = ratio <= goal;
+    printf("  %-34s %9.2f / %9.2f %s   base %9.2f / %9.2f %s   %5.2fx (min %5.2fx)   goal <= %.2fx: %s\n",
+           what, shipped.min, shipped.median, unit, base.min, base.median, unit, ratio, minRatio, goal,
+           met ? "met" : "MISSED");
+    return met;
 }
 
 // Lines of about 50 characters of words in mixed case, some Japanese, a few empty lines, joined by CR LF;

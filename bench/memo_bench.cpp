@@ -18,6 +18,8 @@
 #include "memo/LineListView.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
+#include "settings/TextConvert.h"
+#include "json/Json.h"
 
 #include <commctrl.h>
 #include <richedit.h>
@@ -133,22 +135,55 @@ struct Memo {
     TextPanel* text = nullptr;
 };
 
-Memo MakeCard(const std::wstring& memo) {
+// Messages until `done`, waiting for the next one when none is queued (timers come only so).
+template <typename Done> bool PumpUntil(Done&& done, double limitMs) {
+    const double start = NowMs();
+    while (!done()) {
+        if (NowMs() - start > limitMs) {
+            return false;
+        }
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+    }
+    return true;
+}
+
+// A text card made from a record holding `memo`, as start-up makes it: the card shows, and its memo
+// takes the text through the shipped load. `firstPaintMs` is the time to the card's first picture,
+// `loadedMs` to the whole text in the control.
+Memo MakeCard(const std::wstring& memo, double* firstPaintMs = nullptr, double* loadedMs = nullptr) {
     auto fresh = NewCardRecord();
     fresh->windowId = NewCardId();
     fresh->kind = CardKind::Text;
+    fresh->textContent = memo;
     Memo m;
     m.record = AddRecord(std::move(fresh));
+    const double start = NowMs();
     m.card = CreateCardWindow(m.record);
     m.text = m.card != nullptr ? std::get_if<TextPanel>(&m.card->panel) : nullptr;
     if (m.text == nullptr || m.text->memoEdit == nullptr) {
+        m.text = nullptr;
         return m;
     }
-    m.text->suppressChange = true;
-    FillInBlocks(m.text->memoEdit, memo);
-    m.text->suppressChange = false;
-    m.record->textContent = memo;
     m.card->ShowNoActivate();
+    UpdateWindow(m.card->window);
+    UpdateWindow(m.text->memoEdit);
+    if (firstPaintMs != nullptr) {
+        *firstPaintMs = NowMs() - start;
+    }
+    if (!PumpUntil([&] { return !m.text->Loading(); }, 30 * 60 * 1000.0)) {
+        printf("  the memo did not finish loading\n");
+        m.text = nullptr;
+        return m;
+    }
+    if (loadedMs != nullptr) {
+        *loadedMs = NowMs() - start;
+    }
     Pump();
     CancelScheduledSave();
     return m;
@@ -163,10 +198,11 @@ struct Bare {
     HWND list = nullptr;
 };
 
-Bare MakeBare(const std::wstring& memo, HWND like) {
+Bare MakeBare(const std::wstring& memo, HWND like, double* loadedMs = nullptr) {
     RECT r{};
     GetClientRect(like, &r);
     Bare b;
+    const double start = NowMs();
     b.frame = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 400, 0, r.right + 20,
                               r.bottom + 20, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     b.edit = CreateWindowExW(0, L"RICHEDIT50W", L"",
@@ -179,7 +215,13 @@ Bare MakeBare(const std::wstring& memo, HWND like) {
     SendMessageW(b.edit, EM_SETTARGETDEVICE, 0, 0);
     SendMessageW(b.edit, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     SendMessageW(b.edit, WM_SETFONT, reinterpret_cast<WPARAM>(FontSetForDpi(96).memoFont), FALSE);
+    UpdateWindow(b.frame);
     FillInBlocks(b.edit, memo);
+    UpdateWindow(b.frame);
+    UpdateWindow(b.edit);
+    if (loadedMs != nullptr) {
+        *loadedMs = NowMs() - start;
+    }
     SendMessageW(b.edit, EM_SETEVENTMASK, 0, ENM_CHANGE);
     b.filter = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 0, r.right, 10,
                                b.frame, nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -247,8 +289,8 @@ bool MeasureKeys(const Memo& m, const Bare& b, int line, bool lineEnd, const cha
 // A double click in the middle of the memo's line `line`, `runs` times, against EM_CHARFROMPOS and
 // EM_EXSETSEL alone; `before` and `after` run around each click, untimed. False when a click selected
 // other than the line under the point.
-bool MeasureDoubleClick(const Memo& m, int line, int runs, const char* what, const std::function<void()>& before,
-                        const std::function<void()>& after) {
+bool MeasureDoubleClick(const Memo& m, int line, int runs, const char* what,
+                        const std::function<void()>& before, const std::function<void()>& after) {
     HWND memo = m.text->memoEdit;
     std::vector<double> clickMs;
     std::vector<double> clickFloorMs;
@@ -295,10 +337,11 @@ bool MeasureDoubleClick(const Memo& m, int line, int runs, const char* what, con
     }
     const Figure click = FigureOf(clickMs);
     const Figure clickFloor = FigureOf(clickFloorMs);
-    printf("  %-30s %7.2f / %7.2f ms   EM_CHARFROMPOS + EM_EXSETSEL alone %7.2f / %7.2f ms (%.2fx); goal under "
-           "5 ms%s\n",
-           what, click.min, click.median, clickFloor.min, clickFloor.median,
-           clickFloor.median > 0 ? click.median / clickFloor.median : 0, click.median < 5 ? "" : " (missed)");
+    printf(
+        "  %-30s %7.2f / %7.2f ms   EM_CHARFROMPOS + EM_EXSETSEL alone %7.2f / %7.2f ms (%.2fx); goal under "
+        "5 ms%s\n",
+        what, click.min, click.median, clickFloor.min, clickFloor.median,
+        clickFloor.median > 0 ? click.median / clickFloor.median : 0, click.median < 5 ? "" : " (missed)");
     return ok;
 }
 
@@ -443,6 +486,170 @@ bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
            block < 50 ? "" : " (missed)");
     return ok;
 }
+// Steady typing into `edit` for `typingMs`, a key every 70 ms (a character, then a Backspace, so the
+// text stays as long), then `quietMs` more of the message loop, as the program's runs: for a card,
+// timer 1 takes the typing into the record and the deferred save hands it to the worker meanwhile.
+// The longest time any one message held the thread; `writes` counts the settings file's writes seen.
+double LongestStall(HWND edit, double typingMs, double quietMs, int* writes) {
+    Focus(edit);
+    const std::wstring path = SettingsPath();
+    const auto stamp = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+        return (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+               data.ftLastWriteTime.dwLowDateTime;
+    };
+    ULONGLONG last = stamp();
+    double longest = 0;
+    const double start = NowMs();
+    double nextKey = start;
+    bool typeCharacter = true;
+    for (;;) {
+        const double now = NowMs();
+        if (now - start > typingMs + quietMs) {
+            break;
+        }
+        if (now - start <= typingMs && now >= nextKey) {
+            const WORD key = typeCharacter ? 'X' : VK_BACK;
+            PostMessageW(edit, WM_KEYDOWN, key, KeyData(key, false));
+            PostMessageW(edit, WM_CHAR, typeCharacter ? L'x' : L'\b', KeyData(key, false));
+            PostMessageW(edit, WM_KEYUP, key, KeyData(key, true));
+            typeCharacter = !typeCharacter;
+            nextKey += 70;
+        }
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            const double before = NowMs();
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+            longest = std::max(longest, NowMs() - before);
+        } else {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+        }
+        if (writes != nullptr) {
+            const ULONGLONG seen = stamp();
+            if (seen != last) {
+                last = seen;
+                ++*writes;
+            }
+        }
+    }
+    return longest;
+}
+
+// The save cycle under steady typing: the longest stall of the card's thread against the bare rich
+// edit's own under the same keys, in alternating rounds. Then the file, written once more at once,
+// holds what the memo shows.
+bool MeasureSaveStalls(const Memo& m, const Bare& b, int lineCount, int rounds) {
+    std::vector<double> cardStalls;
+    std::vector<double> bareStalls;
+    int writes = 0;
+    for (int i = 0; i < rounds; ++i) {
+        PlaceCaretAtLine(m.text->memoEdit, lineCount / 2, false);
+        cardStalls.push_back(LongestStall(m.text->memoEdit, 3000, 1500, &writes));
+        PlaceCaretAtLine(b.edit, lineCount / 2, false);
+        bareStalls.push_back(LongestStall(b.edit, 3000, 1500, nullptr));
+    }
+    const bench::Stats card = bench::StatsOf(cardStalls);
+    const bench::Stats bare = bench::StatsOf(bareStalls);
+    bench::PrintAgainstGoal("longest stall, typing + save cycle", card, bare, 1.5);
+    printf("  %-34s %d writes of settings.json seen; %s 16 ms by itself (the other goal)\n", "", writes,
+           card.median <= 16 ? "within" : "over");
+    bool ok = writes >= rounds;
+    if (!ok) {
+        printf("  the typing was not saved in every round\n");
+    }
+    m.text->FlushBeforeSave(FlushRead::Changes);
+    SaveSettings();
+    const auto bytes = ReadFileBytes(SettingsPath());
+    JsonValue document;
+    const JsonValue* windows = nullptr;
+    if (bytes && ParseJsonDocument(*bytes, document)) {
+        windows = FindMember(document, "windows");
+    }
+    bool found = false;
+    const std::wstring shown = ReadAll(m.text->memoEdit, true);
+    if (windows != nullptr && windows->kind == JsonKind::Array) {
+        for (const JsonValue& record : windows->elements) {
+            const JsonValue* id = FindMember(record, "windowId");
+            const JsonValue* text = FindMember(record, "textContent");
+            if (id != nullptr && text != nullptr && Utf8ToWide(id->stringValue) == m.record->windowId) {
+                found = Utf8ToWide(text->stringValue) == shown;
+            }
+        }
+    }
+    if (!found) {
+        printf("  settings.json does not hold the memo as it shows\n");
+        ok = false;
+    }
+    return ok;
+}
+
+void DestroyCard(Memo& m) {
+    if (m.card != nullptr) {
+        m.card->DetachWindow();
+        m.card->DestroyCardWindow();
+    }
+    Pump();
+    if (m.record != nullptr) {
+        RemoveRecord(m.record);
+    }
+    m = Memo{};
+}
+
+// The card's load as start-up does it, to its first paint and to the whole text in the memo, against
+// a bare rich edit taking the same text in blocks at its end, in alternating rounds. The last round's
+// card and bare control stay for the figures that follow. False when the loaded memo is not what a
+// card opens with: the text read back as written, the caret at the start, the first line in view, no
+// undo of the load, the record taken for the memo's text and no change of the user's seen.
+bool MeasureLoad(const std::wstring& memo, int rounds, Memo& m, Bare& b) {
+    std::vector<double> firstPaintMs;
+    std::vector<double> loadedMs;
+    std::vector<double> bareMs;
+    bool ok = true;
+    for (int i = 0; i < rounds; ++i) {
+        if (m.card != nullptr) {
+            DestroyCard(m);
+            DestroyWindow(b.frame);
+            Pump();
+        }
+        double firstPaint = 0;
+        double loaded = 0;
+        m = MakeCard(memo, &firstPaint, &loaded);
+        if (m.text == nullptr) {
+            return false;
+        }
+        firstPaintMs.push_back(firstPaint);
+        loadedMs.push_back(loaded);
+        double bare = 0;
+        b = MakeBare(memo, m.text->memoEdit, &bare);
+        bareMs.push_back(bare);
+        if (i == 0) {
+            HWND edit = m.text->memoEdit;
+            CHARRANGE selection{};
+            SendMessageW(edit, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+            const bool same = ReadAll(edit, true) == memo;
+            const bool atStart = selection.cpMin == 0 && selection.cpMax == 0 &&
+                                 SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0) == 0;
+            const bool noUndo = SendMessageW(edit, EM_CANUNDO, 0, 0) == 0;
+            const bool tracked = m.text->recordCurrent && !m.text->memoDirty &&
+                                 m.text->changeTracker.Tracked() && m.record->textContent == memo;
+            const bool editable = (GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) == 0;
+            if (!same || !atStart || !noUndo || !tracked || !editable) {
+                printf("  the loaded memo differs from a card's opening state:%s%s%s%s%s\n",
+                       same ? "" : " text", atStart ? "" : " caret or first line", noUndo ? "" : " undo",
+                       tracked ? "" : " record", editable ? "" : " read-only");
+                ok = false;
+            }
+        }
+    }
+    const bench::Stats paint = bench::StatsOf(firstPaintMs);
+    printf("  %-34s %9.2f / %9.2f ms (min / median of %d rounds)\n", "card made, to its first paint",
+           paint.min, paint.median, rounds);
+    bench::PrintAgainstGoal("load to the whole memo in the card", bench::StatsOf(loadedMs),
+                            bench::StatsOf(bareMs), 1.5);
+    return ok;
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -467,15 +674,16 @@ int wmain(int argc, wchar_t** argv) {
             break;
         }
         const std::wstring memo = MakeMemo(lines);
-        const double start = NowMs();
-        Memo m = MakeCard(memo);
+        printf("\nmemo of %d lines, %.1f MB as UTF-16\n", lines, memo.size() * 2 / 1e6);
+        Memo m;
+        Bare b;
+        if (!MeasureLoad(memo, lines >= 200000 ? std::min(runs, 3) : runs, m, b)) {
+            ok = false;
+        }
         if (m.text == nullptr) {
             printf("no text card window\n");
             return 1;
         }
-        Bare b = MakeBare(memo, m.text->memoEdit);
-        printf("\nmemo of %d lines, %.1f MB as UTF-16 (filled in %.0f ms)\n", lines, memo.size() * 2 / 1e6,
-               NowMs() - start);
         if (ReadAll(m.text->memoEdit, true) != memo || ReadAll(b.edit, true) != memo) {
             printf("the memo does not read back as written\n");
             return 1;
@@ -483,11 +691,9 @@ int wmain(int argc, wchar_t** argv) {
         ok = MeasureKeys(m, b, lines / 2, false, "middle", runs) && ok;
         ok = MeasureKeys(m, b, lines - 1, true, "end", runs) && ok;
         ok = MeasureReads(m, b, lines, runs) && ok;
+        ok = MeasureSaveStalls(m, b, lines, std::min(runs, 5)) && ok;
         DestroyWindow(b.frame);
-        m.card->DetachWindow();
-        m.card->DestroyCardWindow();
-        Pump();
-        RemoveRecord(m.record);
+        DestroyCard(m);
     }
     printf("\n%s\n", ok ? "results as the shipped code gives them" : "RESULTS DIFFER");
     return ok ? 0 : 1;

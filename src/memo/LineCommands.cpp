@@ -22,6 +22,7 @@ void TextPanel::RebuildLineList() {
         InvalidateRect(host->window, nullptr, FALSE);
         return;
     }
+    FinishLoad();
     // The memo is split and folded once per change of the memo, not once per filter keystroke.
     if (!memoLines.Current()) {
         memoLines.Reread([this](std::wstring& text) { ReadMemoText(false, text); });
@@ -90,6 +91,7 @@ void TextPanel::ShowLine(size_t line, std::wstring_view expected) {
     if (GetWindowTextLengthW(filterEdit) > 0) {
         SetWindowTextW(filterEdit, L""); // its change notification brings the memo back
     }
+    FinishLoad();
     if (!memoLines.Current()) {
         memoLines.Reread([this](std::wstring& text) { ReadMemoText(false, text); });
     }

@@ -76,6 +76,28 @@ bool SpliceCrLf(std::wstring& record, size_t from, size_t tail, std::wstring_vie
     return true;
 }
 
+size_t LoadBlockEnd(std::wstring_view text, size_t start, size_t size) {
+    const size_t n = text.size();
+    if (start >= n || n - start <= size) {
+        return n;
+    }
+    size_t end = start + std::max<size_t>(size, 1);
+    const size_t lineEnd = text.find(L'\n', end - 1);
+    if (lineEnd != std::wstring_view::npos && lineEnd + 1 - end <= size) {
+        return lineEnd + 1;
+    }
+    const auto parts = [&](size_t at) {
+        const wchar_t before = text[at - 1];
+        const wchar_t after = text[at];
+        return (before == L'\r' && (after == L'\r' || after == L'\n')) ||
+               (before >= 0xD800 && before <= 0xDBFF && after >= 0xDC00 && after <= 0xDFFF);
+    };
+    while (end < n && parts(end)) {
+        ++end;
+    }
+    return end;
+}
+
 bool ReadsBackUnchanged(std::wstring_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];

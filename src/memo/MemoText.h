@@ -23,6 +23,13 @@ bool SpliceCrLf(std::wstring& record, size_t from, size_t tail, std::wstring_vie
 // holds no NUL nor any other character the control may treat as a break or a stop.
 bool ReadsBackUnchanged(std::wstring_view text);
 
+// Where the block of a load in pieces that starts at `start` ends: at the end of the first line that
+// ends after `size` characters, when one ends within as many again; otherwise there, moved on past a
+// place that would part a CR from the CR or LF after it or the halves of a surrogate pair, which
+// the control, taking the blocks one by one, would read as other characters than the whole text.
+// The end of the text when less than `size` characters are left.
+size_t LoadBlockEnd(std::wstring_view text, size_t start, size_t size);
+
 // LineSpanAt of a text in the control's form, found in its CR LF form `crlf` (the record's copy) with
 // the control's indices: `index` and the span count a CR LF as one character. Only the text before the
 // line is scanned, and only for its CRs. Empty when `crlf` is no CR LF form up to the line: a CR there

@@ -61,6 +61,10 @@ LRESULT CALLBACK MemoWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         return CallWindowProcW(own, window, message, wParam, lParam);
     }
+    // A key or an edit of the memo's own finds all of the text in it.
+    if (panel->loading && (message == WM_KEYDOWN || MayChangeText(message))) {
+        panel->FinishLoad();
+    }
     if (message == WM_KEYDOWN) {
         panel->memoKeys = ReadModifierKeys();
     }
@@ -146,37 +150,6 @@ void TextPanel::CreateContent() {
     memoLines.MarkStale();
 }
 
-void TextPanel::LoadContent() {
-    if (memoEdit == nullptr) {
-        return;
-    }
-    recordIndex.Clear();
-    suppressChange = true;
-    SETTEXTEX set{ST_DEFAULT, kUnicodeCodePage};
-    SendMessageW(memoEdit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
-                 reinterpret_cast<LPARAM>(host->record->textContent.c_str()));
-    // The loaded text is where undo stops.
-    SendMessageW(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
-    // A card opens at the start of its memo; the control may leave the caret after the loaded text.
-    CHARRANGE start{0, 0};
-    SendMessageW(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&start));
-    SendMessageW(memoEdit, EM_SCROLLCARET, 0, 0);
-    suppressChange = false;
-    SendMessageW(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);
-    // A text with other line ends (or characters the control treats as such) reads back otherwise, and
-    // the record keeps it as it is until the first edit, which is then read in full.
-    changeTracker.Lost();
-    recordCurrent = false;
-    const std::wstring& loaded = host->record->textContent;
-    if (ReadsBackUnchanged(loaded) && MemoTextLength(true) == static_cast<LRESULT>(loaded.size())) {
-        RecordMatchesMemo();
-    }
-    memoLines.MarkStale();
-    scroll.LinesChanged();
-    scroll.ForgetFirstLine();
-    UpdateMemoScrollState();
-}
-
 void TextPanel::Layout() {
     const SIZE size = ClientSizeOf(host->window);
     const MemoPanelLayout layout = ComputeMemoPanelLayout(size.cx, size.cy, static_cast<int>(host->dpi));
@@ -260,7 +233,8 @@ void TextPanel::ReadMemoText(bool crlf, std::wstring& text) const {
 }
 
 void TextPanel::FlushBeforeSave(FlushRead read) {
-    if (memoEdit == nullptr) {
+    // A memo still loading holds part of the record's text, which is all of the memo meanwhile.
+    if (memoEdit == nullptr || loading) {
         return;
     }
     const bool everything = read == FlushRead::Everything;
@@ -337,6 +311,10 @@ LRESULT TextPanel::OnTimer(WPARAM wParam, LPARAM lParam) {
         // A timer message already queued when the timer was killed finds nothing to flush.
         FlushBeforeSave(FlushRead::Changes);
         KillTimer(host->window, kMemoTimerId);
+        return 0;
+    }
+    if (wParam == kMemoLoadTimerId) {
+        ContinueLoad();
         return 0;
     }
     return DefWindowProcW(host->window, WM_TIMER, wParam, lParam);

@@ -22,6 +22,8 @@
 
 // Timer of the card window that writes a changed memo into the record half a second after typing.
 constexpr UINT_PTR kMemoTimerId = 1;
+// Timer of the card window that puts the rest of a long memo into the control, a block at a time.
+constexpr UINT_PTR kMemoLoadTimerId = 0x4D4C;
 
 struct TextPanel {
     PanelHost* host = nullptr;
@@ -63,12 +65,26 @@ struct TextPanel {
     ModifierKeys memoKeys;
     // What the wheel turned short of a whole step.
     int wheelRemainder = 0;
+    // While a long memo is still going into the control: how much of the record's text it holds.
+    // The record keeps all of the text meanwhile and nothing is read back from the control.
+    bool loading = false;
+    size_t loadedUpTo = 0;
 
     // The card's calls (face/PanelHost.h). LoadContent puts the record's text into the memo: it comes
     // last, once the memo has its colours, fonts and size, because the rich edit wraps and formats
     // the text as it goes in, and doing that again for a long memo costs seconds.
     void CreateContent();
     void LoadContent();
+    // The rest of a long memo (MemoLoad.cpp): a step of blocks on the load timer, or all that is left
+    // at once, when the whole memo is needed now (a key in the memo, the filter, a line to show).
+    void ContinueLoad();
+    void FinishLoad();
+    bool Loading() const { return loading; }
+    // The next block of the record's text at the end of the memo, with nothing told of it.
+    void InsertLoadBlock(size_t size);
+    // Blocks for about `budgetMs` (0: all that is left), with what the user sees of the memo kept.
+    void LoadStep(ULONGLONG budgetMs);
+    void EndLoad();
     void ApplyColors();
     void ApplyFonts();
     void DpiChanged() {}

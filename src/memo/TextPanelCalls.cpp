@@ -154,6 +154,7 @@ void TextPanel::TakeFocus(PanelFocus reason) {
 void TextPanel::Discard() {
     if (host->window != nullptr) {
         KillTimer(host->window, kMemoTimerId);
+        KillTimer(host->window, kMemoLoadTimerId);
     }
     memoDirty = false;
 }

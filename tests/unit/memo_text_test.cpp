@@ -183,3 +183,46 @@ TEST(CrLfIndex, KeepsFindingTheLinesOfItsTextAsItIsAskedAndEdited) {
         expectSame(index, L"short\rtext", "cleared for another text");
     }
 }
+
+// The blocks of a load in pieces, put together, are the text; none parts a CR from a CR or LF after
+// it, nor a surrogate pair, and each ends at a line end when one comes soon enough.
+TEST(LoadBlockEnd, BlocksJoinToTheTextAndPartNoPair) {
+    const std::wstring texts[] = {
+        L"",
+        L"a",
+        L"abcdefgh",
+        L"ab\r\ncd\r\nef\r\ngh",
+        L"\r\r\r\r\r\n\r\n",
+        L"abc\rdef\nghi\r\r\njk",
+        L"x\xD83D\xDE00y\xD83D\xDE00\xD83D\xDE00z",
+        std::wstring(40, L'q') + L"\r\n" + std::wstring(3, L'r'),
+    };
+    for (const std::wstring& text : texts) {
+        for (size_t size = 1; size <= 9; ++size) {
+            std::wstring joined;
+            for (size_t start = 0; start < text.size();) {
+                const size_t end = LoadBlockEnd(text, start, size);
+                ASSERT_GT(end, start) << "size " << size;
+                ASSERT_LE(end, text.size());
+                if (end < text.size()) {
+                    EXPECT_GE(end - start, size);
+                    const wchar_t before = text[end - 1];
+                    const wchar_t after = text[end];
+                    EXPECT_FALSE(before == L'\r' && (after == L'\r' || after == L'\n')) << end;
+                    EXPECT_FALSE(before >= 0xD800 && before <= 0xDBFF) << end;
+                } else {
+                    EXPECT_TRUE(text.size() - start <= size || end - start >= size);
+                }
+                joined += text.substr(start, end - start);
+                start = end;
+            }
+            EXPECT_EQ(joined, text) << "size " << size;
+        }
+    }
+    // A line that ends within one more block ends the block; one that ends further does not.
+    const std::wstring lines = L"aaaa\r\nbbbbbbbbbbbb\r\ncc";
+    EXPECT_EQ(LoadBlockEnd(lines, 0, 3), 6u);
+    EXPECT_EQ(LoadBlockEnd(lines, 6, 3), 9u);
+    EXPECT_EQ(LoadBlockEnd(lines, 6, 12), 20u);
+    EXPECT_EQ(LoadBlockEnd(lines, 0, 100), lines.size());
+}
