@@ -90,7 +90,8 @@ std::unique_ptr<CardRecord> BenchRecord(CardKind kind, const wchar_t* preset, do
     record->height = 600;
     if (kind == CardKind::Text) {
         for (int i = 0; i < 200; ++i) {
-            record->textContent += L"line " + std::to_wstring(i) + L" of the memo, long enough to matter\r\n";
+            record->textContent.Edit() +=
+                L"line " + std::to_wstring(i) + L" of the memo, long enough to matter\r\n";
         }
     } else {
         record->pinnedPaths = {L"C:\\windows", L"C:\\windows\\notepad.exe", L"C:\\windows\\system32",

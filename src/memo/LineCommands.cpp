@@ -32,7 +32,7 @@ void TextPanel::RebuildLineList() {
         if (memoDirty && !recordCurrent) {
             CrLfFromCr(memoLines.Text(), crlfScratch);
             if (static_cast<LRESULT>(crlfScratch.size()) == MemoTextLength(true)) {
-                host->record->textContent.swap(crlfScratch);
+                host->record->textContent.Overwrite().swap(crlfScratch);
                 recordIndex.Clear();
                 RecordMatchesMemo();
             }

@@ -227,7 +227,7 @@ bool TextPanel::SpliceChangesIntoRecord() {
     std::wstring piece;
     if (!ReadMemoRange(static_cast<size_t>(window->from), static_cast<size_t>(length - window->tail),
                        piece) ||
-        !SpliceCrLf(host->record->textContent, static_cast<size_t>(window->from),
+        !SpliceCrLf(host->record->textContent.Edit(), static_cast<size_t>(window->from),
                     static_cast<size_t>(window->tail), piece)) {
         return false;
     }

@@ -249,7 +249,7 @@ void TextPanel::FlushBeforeSave(FlushRead read) {
     }
     if (everything || !recordCurrent) {
         if (everything || !SpliceChangesIntoRecord()) {
-            ReadMemoText(true, host->record->textContent);
+            ReadMemoText(true, host->record->textContent.Overwrite());
             recordIndex.Clear();
         }
         RecordMatchesMemo();

@@ -1,6 +1,8 @@
 #pragma once
 // The persistent model: one record per card, the settings document that owns
 // them, and the built-in colour presets.
+#include "text/SharedText.h"
+
 #include <windows.h>
 #include <memory>
 #include <optional>
@@ -23,7 +25,8 @@ struct CardRecord {
     double width = 520;
     double height = 600;
     CardKind kind = CardKind::Shortcut;
-    std::wstring textContent;
+    // The memo (CR LF line ends). Shared with the save worker's snapshot until either changes it.
+    SharedText textContent;
     std::vector<std::wstring> pinnedPaths;
 };
 

@@ -45,7 +45,7 @@ TEST(SettingsLimits, TheLongestMemoOfTheCostliestCharactersFitsTheFile) {
     auto record = NewCardRecord();
     record->windowId = L"memo";
     record->kind = CardKind::Text;
-    record->textContent.assign(kMaxMemoLength, L'\x1B');
+    record->textContent.Edit().assign(kMaxMemoLength, L'\x1B');
     settings.records.push_back(std::move(record));
     const std::string text = BuildSettingsText(settings);
     EXPECT_GT(text.size(), 6 * kMaxMemoLength);

@@ -21,7 +21,7 @@ AppSettings Numbered(int number, size_t memoChars = 0) {
     record->windowId = L"card";
     record->kind = CardKind::Text;
     record->windowTitle = std::to_wstring(number);
-    record->textContent.assign(memoChars, L'\x3042');
+    record->textContent.Edit().assign(memoChars, L'\x3042');
     settings.records.push_back(std::move(record));
     return settings;
 }
