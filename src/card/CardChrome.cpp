@@ -128,6 +128,17 @@ LRESULT CardWindow::OnMouseMove(int x, int y) {
         return 0;
     }
     const int button = HitTestButton(x, y);
+    if (button >= 0 && tooltip == nullptr) {
+        // Made when first needed: a window less for every card at start. The tooltip sees later moves
+        // through its subclass; this first one is handed to it.
+        CreateTooltips();
+        if (tooltip != nullptr) {
+            MSG move{window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y), static_cast<DWORD>(GetMessageTime()), {}};
+            const DWORD at = GetMessagePos();
+            move.pt = POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)};
+            SendMessageW(tooltip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&move));
+        }
+    }
     if (Content([&](auto& p) { return p.HoverAt(x, y); })) {
         hoverButton = button;
         InvalidateRect(window, nullptr, FALSE);

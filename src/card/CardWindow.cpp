@@ -174,7 +174,6 @@ LRESULT CardWindow::OnCreate() {
     dpi = GetDpiForWindow(window);
     firstTileChild = TileChildId(LogoAspect(), 0);
     ApplyDwmAttributes();
-    CreateTooltips();
     Content([](auto& p) { p.CreateContent(); });
     ApplyColors();
     ApplyFonts();

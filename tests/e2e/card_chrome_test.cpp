@@ -104,6 +104,26 @@ TEST(CardChrome, PaintsThePresetAndLightensTheHoveredButton) {
         MoveMouseUntil(r.right + 30, r.top + 20, [&] { return ScreenPixel(s.x, s.y) == kDefaultBase; }));
 }
 
+// The tooltips are made when the pointer first reaches a button, not with the card.
+TEST(CardChrome, AButtonsTooltipShowsWhenThePointerRestsOnIt) {
+    TempDir temp;
+    Sorvin sorvin(temp.path());
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const auto shownTip = [&] {
+        const auto tips = sorvin.Windows(L"tooltips_class32");
+        return tips.empty() ? std::wstring() : WindowText(tips.front());
+    };
+    EXPECT_TRUE(sorvin.Windows(L"tooltips_class32", false).empty()) << "made with the card";
+    const POINT close = CenterOf(CardButtonRect(card, 4));
+    EXPECT_TRUE(
+        MoveMouseUntil(close.x, close.y, [&] { return shownTip() == L"隠すか、完全に削除するかを選びます"; }))
+        << "shown: " << ::testing::PrintToString(shownTip());
+    const POINT add = CenterOf(CardButtonRect(card, 0));
+    EXPECT_TRUE(MoveMouseUntil(add.x, add.y, [&] { return shownTip() == L"カードを追加"; }))
+        << "shown: " << ::testing::PrintToString(shownTip());
+}
+
 // The button's own capture during a click must not leave its highlight behind when the pointer goes on
 // into the memo, which takes the mouse messages from then on.
 TEST(CardChrome, AClickedButtonGoesDarkWhenThePointerMovesOnIntoTheMemo) {
