@@ -16,7 +16,7 @@ foreach(source ${SORVIN_TARGET_BENCHES})
 endforeach()
 # Baselines with Sorvin's manifest, and the start-up benchmark, whose breakdown runs start-up's steps
 # with the program's resources (icon, logo, manifest).
-foreach(program minimal_themed_window minimal_imports_window startup_bench)
+foreach(program minimal_themed_window minimal_imports_window startup_bench backup_bench)
     if(TARGET ${program})
         target_sources(${program} PRIVATE ${CMAKE_SOURCE_DIR}/res/sorvin.rc)
     endif()

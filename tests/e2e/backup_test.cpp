@@ -50,7 +50,8 @@ TEST(Backups, ChangesMakeOneBackupAnIntervalAndPruningKeepsTheNewestTenAndTheLas
     }
     // Twenty seconds at a save every 600 ms made more than the ten kept ones: the oldest went.
     EXPECT_GE(backups.back().parts.timeMs, backups.front().parts.timeMs - 20000);
-    EXPECT_LT(backups.size() - 10, 4u);
+    // The older ones span at most eleven seconds, which touch at most four days of four seconds.
+    EXPECT_LE(backups.size() - 10, 4u);
 }
 
 TEST(Backups, DeletedCardIsInTheSnapshotTakenRightBeforeTheDelete) {
