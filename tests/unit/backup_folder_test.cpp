@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -158,4 +160,48 @@ TEST(BackupFolder, WholeBackupsAreToldFromCutOrForeignOnesByTheirEnds) {
         EXPECT_EQ(LooksWhole(path), c.whole);
     }
     EXPECT_FALSE(LooksWhole(data.File(L"missing.json")));
+}
+
+// Random sequences of saves and snapshots at random moments, checked after each step against what must
+// always hold: the text just handed over is kept (unless it was not due), no content is kept twice,
+// and the folder never holds more than the schedule keeps.
+TEST(BackupKeeper, RandomSavesAndSnapshotsKeepEveryPromise) {
+    const unsigned seed = static_cast<unsigned>(GetTickCount64());
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::srand(seed);
+    TempDir data;
+    const std::wstring folder = BackupFolderOf(data.path());
+    BackupSchedule schedule;
+    schedule.intervalMs = 10 * kMinute;
+    BackupKeeper keeper(folder, schedule);
+    ULONGLONG now = Noon();
+    for (int step = 0; step < 300; ++step) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        // Mostly minutes apart, now and then hours or a day, a few contents that come back.
+        const int jump = std::rand() % 20;
+        now += jump < 14 ? (1 + std::rand() % 5) * kMinute : jump < 19 ? 3 * 60 * kMinute : 26 * 60 * kMinute;
+        const std::string text = SettingsText(std::to_wstring(std::rand() % 40));
+        const bool snapshot = std::rand() % 5 == 0;
+        const BackupOutcome outcome = snapshot ? keeper.Snapshot(text, 1, BackupReason::BeforeDelete, now)
+                                               : keeper.AfterSave(text, 1, now);
+        ASSERT_NE(outcome, BackupOutcome::Failed);
+        const std::vector<BackupFile> backups = ListBackups(folder);
+        size_t periodic = 0;
+        size_t snapshots = 0;
+        bool kept = false;
+        std::vector<std::string> contents;
+        for (const BackupFile& backup : backups) {
+            (backup.parts.reason == BackupReason::Periodic ? periodic : snapshots) += 1;
+            const auto bytes = ReadFileBytes(folder + L"\\" + backup.name);
+            ASSERT_TRUE(bytes.has_value());
+            EXPECT_EQ(std::count(contents.begin(), contents.end(), *bytes), 0) << "kept twice";
+            contents.push_back(*bytes);
+            kept = kept || *bytes == text;
+        }
+        if (snapshot || outcome == BackupOutcome::Written) {
+            EXPECT_TRUE(kept) << "the text handed over is not among the backups";
+        }
+        EXPECT_LE(periodic, schedule.keepNewest + schedule.keepDays);
+        EXPECT_LE(snapshots, schedule.keepSnapshots);
+    }
 }
