@@ -28,24 +28,6 @@ template <typename Visit> void ForEachFile(const std::wstring& folder, const wch
     } while (FindNextFileW(find.get(), &data));
 }
 
-bool WriteWholeNew(const std::wstring& path, std::string_view bytes) {
-    KernelHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return false;
-    }
-    DWORD written = 0;
-    const bool whole =
-        bytes.size() <= MAXDWORD &&
-        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size() && FlushFileBuffers(file.get());
-    file.reset();
-    if (!whole) {
-        DeleteFileW(path.c_str());
-    }
-    return whole;
-}
-
 // The writer ends every file so: the last record's brace, then the array's and the document's.
 constexpr std::string_view kWholeEnding = "}\n  ]\n}";
 constexpr std::string_view kEmptyEnding = "\"windows\": []\n}";
@@ -89,7 +71,7 @@ std::wstring WriteBackupFile(const std::wstring& folder, std::string_view text, 
             continue;
         }
         const std::wstring temporary = path + kTemporarySuffix;
-        if (!WriteWholeNew(temporary, text)) {
+        if (!WriteWholeFile(temporary, text)) {
             return {};
         }
         // Without MOVEFILE_REPLACE_EXISTING the move never takes the place of a backup made meanwhile.

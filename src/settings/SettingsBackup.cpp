@@ -1,6 +1,5 @@
 #include "settings/SettingsBackup.h"
 
-#include "draw/Handles.h"
 #include "json/Json.h"
 #include "settings/SettingsFile.h"
 
@@ -19,24 +18,6 @@ bool IsReplaceable(const std::wstring& backupPath) {
     // much again as reading the settings themselves.
     return existing.bytes.empty() || !IsJsonDocument(existing.bytes);
 }
-
-bool WriteWhole(const std::wstring& path, std::string_view bytes) {
-    KernelHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return false;
-    }
-    DWORD written = 0;
-    const bool whole =
-        bytes.size() <= MAXDWORD &&
-        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-        written == bytes.size() && FlushFileBuffers(file.get());
-    file.reset();
-    if (!whole) {
-        DeleteFileW(path.c_str());
-    }
-    return whole;
-}
 } // namespace
 
 bool KeepSettingsBackup(const std::wstring& backupPath, std::string_view bytes) {
@@ -44,7 +25,7 @@ bool KeepSettingsBackup(const std::wstring& backupPath, std::string_view bytes) 
         return false;
     }
     const std::wstring temporary = backupPath + L".tmp";
-    if (!WriteWhole(temporary, bytes)) {
+    if (!WriteWholeFile(temporary, bytes)) {
         return false;
     }
     if (!MoveFileExW(temporary.c_str(), backupPath.c_str(),

@@ -211,6 +211,24 @@ WriteOutcome ReplaceFileWith(const std::wstring& path, std::string_view text, Re
     }
 }
 
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes) {
+    KernelHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return false;
+    }
+    DWORD written = 0;
+    const bool whole =
+        bytes.size() <= MAXDWORD &&
+        WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+        written == bytes.size() && FlushFileBuffers(file.get());
+    file.reset();
+    if (!whole) {
+        DeleteFileW(path.c_str());
+    }
+    return whole;
+}
+
 bool WriteFileReplacing(const std::wstring& path, std::string_view text) {
     return ReplaceFileWith(path, text, ReplaceWait::Briefly) == WriteOutcome::Written;
 }

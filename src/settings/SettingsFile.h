@@ -62,6 +62,9 @@ enum class WriteOutcome { Written, Busy, Failed };
 // in full is deleted and path stays as it was. Busy when only another program's hold on path kept
 // the replace from succeeding; the usual temporary file then stays for the next try.
 WriteOutcome ReplaceFileWith(const std::wstring& path, std::string_view text, ReplaceWait wait);
+// Creates path (replacing a file there) with exactly bytes and flushes it to the disk; a file that could
+// not be written in full is deleted. For temporary files that are moved into place afterwards.
+bool WriteWholeFile(const std::wstring& path, std::string_view bytes);
 // ReplaceFileWith, waiting briefly; true when written.
 bool WriteFileReplacing(const std::wstring& path, std::string_view text);
 
