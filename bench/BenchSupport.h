@@ -48,14 +48,19 @@ inline Stats StatsOf(std::vector<double> samples) {
 }
 
 // One figure of the shipped code beside its baseline from the same alternating rounds: min and
-// median of each, the ratio of the medians (and of the minima) and whether it meets its goal.
+// median of each, the ratio of the medians (and of the minima) and whether it meets its goal: at most
+// `goal` times the baseline, or, where `orWithinMs` is given, at most that many milliseconds.
 inline bool PrintAgainstGoal(const char* what, const Stats& shipped, const Stats& base, double goal,
-                             const char* unit = "ms") {
+                             double orWithinMs = 0) {
     const double ratio = base.median > 0 ? shipped.median / base.median : 0;
     const double minRatio = base.min > 0 ? shipped.min / base.min : 0;
-    const bool met = ratio <= goal;
-    printf("  %-34s %9.2f / %9.2f %s   base %9.2f / %9.2f %s   %5.2fx (min %5.2fx)   goal <= %.2fx: %s\n",
-           what, shipped.min, shipped.median, unit, base.min, base.median, unit, ratio, minRatio, goal,
+    const bool met = ratio <= goal || (orWithinMs > 0 && shipped.median <= orWithinMs);
+    char within[48] = "";
+    if (orWithinMs > 0) {
+        snprintf(within, sizeof(within), " or <= %.0f ms", orWithinMs);
+    }
+    printf("  %-34s %9.2f / %9.2f ms   base %9.2f / %9.2f ms   %5.2fx (min %5.2fx)   goal <= %.2fx%s: %s\n",
+           what, shipped.min, shipped.median, base.min, base.median, ratio, minRatio, goal, within,
            met ? "met" : "MISSED");
     return met;
 }

@@ -124,9 +124,13 @@ void PlaceCaretAtLine(HWND edit, int line, bool lineEnd) {
 }
 
 void PrintRow(const char* what, Figure card, Figure bare, double goal) {
-    const double ratio = bare.median > 0 ? card.median / bare.median : 0;
-    printf("  %-30s card %7.2f / %7.2f ms   bare %7.2f / %7.2f ms   %5.2fx%s\n", what, card.min, card.median,
-           bare.min, bare.median, ratio, ratio <= goal ? "" : "  (goal missed)");
+    bench::Stats shipped;
+    shipped.min = card.min;
+    shipped.median = card.median;
+    bench::Stats base;
+    base.min = bare.min;
+    base.median = bare.median;
+    bench::PrintAgainstGoal(what, shipped, base, goal);
 }
 
 struct Memo {
@@ -404,9 +408,9 @@ bool MeasureReads(const Memo& m, const Bare& b, int lineCount, int runs) {
     const Figure floor = FigureOf(floorMs);
     const Figure steps = FigureOf(stepsMs);
     const double filterRatio = floor.median > 0 ? filter.median / floor.median : 0;
-    printf("  %-30s %7.1f / %7.1f ms   one read + one fold %7.1f / %7.1f ms   %5.2fx%s\n",
+    printf("  %-30s %7.1f / %7.1f ms   one read + one fold %7.1f / %7.1f ms   %5.2fx   goal <= 1.20x: %s\n",
            "first filter key after an edit", filter.min, filter.median, floor.min, floor.median, filterRatio,
-           filterRatio <= 1.2 ? "" : "  (goal missed)");
+           filterRatio <= 1.2 ? "met" : "MISSED");
     const double withSteps = floor.median + steps.median;
     printf("  %-30s %7.1f / %7.1f ms   (edit text set, rich edit hidden, list shown); read + fold + steps "
            "%.1f ms: %.2fx\n",
@@ -552,9 +556,8 @@ bool MeasureSaveStalls(const Memo& m, const Bare& b, int lineCount, int rounds) 
     }
     const bench::Stats card = bench::StatsOf(cardStalls);
     const bench::Stats bare = bench::StatsOf(bareStalls);
-    bench::PrintAgainstGoal("longest stall, typing + save cycle", card, bare, 1.5);
-    printf("  %-34s %d writes of settings.json seen; %s 16 ms by itself (the other goal)\n", "", writes,
-           card.median <= 16 ? "within" : "over");
+    bench::PrintAgainstGoal("longest stall, typing + save cycle", card, bare, 1.5, 16);
+    printf("  %-34s %d writes of settings.json seen meanwhile\n", "", writes);
     bool ok = writes >= rounds;
     if (!ok) {
         printf("  the typing was not saved in every round\n");
@@ -667,7 +670,9 @@ int wmain(int argc, wchar_t** argv) {
     RegisterCardWindowClass();
     RegisterLineListClass();
 
-    printf("min / median of %d runs; ratios of the medians\n", runs);
+    printf(
+        "min / median of %d alternating rounds (3 for the load of the largest memo); ratios of the medians\n",
+        runs);
     bool ok = true;
     for (const int lines : {2000, 20000, 200000}) {
         if (lines > largest) {

@@ -88,10 +88,15 @@ LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void PrintRatio(const char* what, const Stats& shipped, const Stats& base) {
-    printf("%-44s median %8.3f ms (min %8.3f)   baseline median %8.3f ms (min %8.3f)   ratio %.2f\n", what,
-           shipped.median, shipped.min, base.median, base.min,
-           base.median > 0 ? shipped.median / base.median : 0);
+// A figure against its baseline, with its goal beside it where it has one.
+void PrintRatio(const char* what, const Stats& shipped, const Stats& base, double goal = 0) {
+    if (goal > 0) {
+        PrintAgainstGoal(what, shipped, base, goal);
+        return;
+    }
+    printf("  %-34s %9.2f / %9.2f ms   base %9.2f / %9.2f ms   %5.2fx (min %5.2fx)   no goal of its own\n",
+           what, shipped.min, shipped.median, base.min, base.median,
+           base.median > 0 ? shipped.median / base.median : 0, base.min > 0 ? shipped.min / base.min : 0);
 }
 } // namespace
 
@@ -282,8 +287,8 @@ int wmain(int argc, wchar_t** argv) {
     for (size_t k = 1; k < typed.size(); ++k) {
         const std::string label =
             "key " + std::to_string(k + 1) + " \"" +
-            std::string(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(k + 1)) + "\" (goal 1.5)";
-        PrintRatio(label.c_str(), StatsOf(keys[k]), StatsOf(floors[k]));
+            std::string(typed.begin(), typed.begin() + static_cast<std::ptrdiff_t>(k + 1)) + "\"";
+        PrintRatio(label.c_str(), StatsOf(keys[k]), StatsOf(floors[k]), 1.5);
     }
     return 0;
 }

@@ -2,7 +2,10 @@
 // the card's thread is held at a time while every icon is fetched, what a drop costs afterwards,
 // and the scroll frames with the generic icons. Each figure is printed against a baseline from the
 // same run: the same fetches made one after another on the card's thread (as one refresh message
-// used to make them), the 16-ms frame budget, and the frames drawn from icon bitmaps.
+// used to make them), the 16-ms frame budget, and the frames drawn from icon bitmaps. One pin in six
+// is an icon file with an image of its own; the output says how many real icons the shell's image
+// factory gave, and says plainly when it gave none (Wine's returns 1 x 1 bitmaps), as the loading
+// figures then time the shell's calls alone.
 #include "BenchSupport.h"
 #include "PinFiles.h"
 #include "app/AppShell.h"
@@ -219,8 +222,23 @@ int wmain(int argc, wchar_t** argv) {
     const LoopFigures load = RunUntilSettled(card, 50);
     const int firstCalls = gShellCalls.load();
     int withIcon = 0;
+    int icoPins = 0;
+    int icoWithIcon = 0;
     for (const ShortcutItem& item : grid.items) {
         withIcon += item.icon ? 1 : 0;
+        if (bench::IsIcoPin(item.path)) {
+            ++icoPins;
+            icoWithIcon += item.icon ? 1 : 0;
+        }
+    }
+    // The icon files are real: their own images read back from them.
+    int icoChecked = 0;
+    int icoOwn = 0;
+    for (size_t i = 0; i < pins.size() && icoChecked < 20; ++i) {
+        if (bench::IsIcoPin(pins[i])) {
+            ++icoChecked;
+            icoOwn += bench::FileHasOwnIcon(pins[i], bench::IcoColour(static_cast<int>(i))) ? 1 : 0;
+        }
     }
     const Stats handled = StatsOf(load.handled);
     const Stats loadFrames = StatsOf(load.frames);
@@ -255,8 +273,21 @@ int wmain(int argc, wchar_t** argv) {
     const Stats wholeCard = StatsOf(wholeCardFrames);
     const Stats uncached = StatsOf(UncachedGenericIcons(card));
 
-    printf("Shortcut card with %d pins, %d columns, DPI %u; the factory gave %d of %d icons\n", kPins,
-           grid.ColumnCount(), card.dpi, withIcon, kPins);
+    printf("Shortcut card with %d pins, %d columns, DPI %u; the shell's image factory gave %d of %d icons, "
+           "%d of "
+           "the %d icon files with images of their own\n",
+           kPins, grid.ColumnCount(), card.dpi, withIcon, kPins, icoWithIcon, icoPins);
+    printf(
+        "  (the icon files are real: ExtractIconExW reads its own image from %d of the first %d of them)\n",
+        icoOwn, icoChecked);
+    if (withIcon == 0) {
+        printf("  NO REAL ICON LOADED: this shell's image factory gives no icon for any file (Wine's returns "
+               "1 x 1\n"
+               "  bitmaps). The loading figures below time the shipped path making every shell call and "
+               "getting\n"
+               "  nothing back, so the tiles keep their generic icons; they say nothing of decoding real "
+               "icons.\n");
+    }
     printf("%-52s %8.1f ms  (%d icons)\n", "baseline: all fetches in a row on the card's thread", sequential,
            sequentialIcons);
     printf("%-52s %8.2f ms  (x%.2f of the 16-ms budget; x%.4f of the baseline)\n",

@@ -159,13 +159,8 @@ int wmain(int argc, wchar_t** argv) {
     auto fresh = NewCardRecord();
     fresh->windowId = NewCardId();
     fresh->kind = CardKind::Text;
-    // Wine's rich edit takes minutes to take 10 MB in one EM_SETTEXTEX (its cost grows faster than the
-    // text), so unless asked to, the card starts empty and the memo goes in a block of lines at a time;
-    // the control ends in the same state.
-    const bool loadAtOnce = argc > 3 && wcscmp(argv[3], L"--load-at-once") == 0;
-    if (loadAtOnce) {
-        fresh->textContent = memo;
-    }
+    // The memo goes in through the card's own load, a block at a time after the card is shown.
+    fresh->textContent = memo;
     CardRecord* record = AddRecord(std::move(fresh));
     CancelScheduledSave();
 
@@ -176,29 +171,17 @@ int wmain(int argc, wchar_t** argv) {
         printf("no text card window\n");
         return 1;
     }
-    if (!loadAtOnce) {
-        text->suppressChange = true;
-        for (size_t start = 0; start < memo.size();) {
-            size_t end = memo.find(L'\n', std::min(memo.size(), start + 65536));
-            end = end == std::wstring::npos ? memo.size() : end + 1;
-            const std::wstring block = memo.substr(start, end - start);
-            CHARRANGE atEnd{-1, -1};
-            SendMessageW(text->memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&atEnd));
-            SendMessageW(text->memoEdit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(block.c_str()));
-            start = end;
-        }
-        SendMessageW(text->memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
-        text->suppressChange = false;
-        record->textContent = memo;
-    }
     card->ShowNoActivate();
+    while (text->Loading()) {
+        Pump();
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+    }
     Pump();
     const double createMs = NowMs() - createStart;
     const std::wstring crlf = text->GetMemoText(true);
     printf(
         "memo: %d lines, %zu characters, %.1f MB as UTF-8; card created, filled and shown in %.0f ms (%s)\n",
-        lineCount, crlf.size(), WideToUtf8(crlf).size() / 1e6, createMs,
-        loadAtOnce ? "loaded at once" : "filled in blocks");
+        lineCount, crlf.size(), WideToUtf8(crlf).size() / 1e6, createMs, "the card's own load");
     if (crlf != memo) {
         printf("the memo does not read back as written\n");
         return 1;

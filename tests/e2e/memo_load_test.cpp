@@ -48,15 +48,25 @@ std::wstring InsertedAt(const std::wstring& text, size_t at, const std::wstring&
 }
 
 constexpr int kLines = 60000;
+
+// A session on one card of a long memo, found while its memo still takes the text in.
+testing::AssertionResult StartWhileLoading(TextCardSession& s, const std::wstring& text) {
+    if (testing::AssertionResult started = s.Start(text); !started) {
+        return started;
+    }
+    if (!ReadOnly(s.card.memo)) {
+        return testing::AssertionFailure() << "the memo was in before the test could look";
+    }
+    return testing::AssertionSuccess();
+}
 } // namespace
 
 // The exit's save comes while the memo holds part of the text: the file keeps all of it.
 TEST(MemoLoad, AnExitDuringTheLoadSavesTheWholeText) {
     const std::wstring text = LongMemo(kLines);
     TextCardSession s;
-    ASSERT_TRUE(s.Start(text));
+    ASSERT_TRUE(StartWhileLoading(s, text));
     const TextCard& c = s.card;
-    ASSERT_TRUE(ReadOnly(c.memo)) << "the memo was in before the test could look";
     const std::wstring path = s.sorvin.SettingsPath();
     const auto original = ReadFileBytes(path);
     // A move, so that the exit writes the file.
@@ -78,9 +88,8 @@ TEST(MemoLoad, AnExitDuringTheLoadSavesTheWholeText) {
 TEST(MemoLoad, TheViewStaysAndAKeyTakesAllOfTheTextIntoTheFile) {
     const std::wstring text = LongMemo(kLines);
     TextCardSession s;
-    ASSERT_TRUE(s.Start(text));
+    ASSERT_TRUE(StartWhileLoading(s, text));
     const TextCard& c = s.card;
-    ASSERT_TRUE(ReadOnly(c.memo)) << "the memo was in before the test could look";
     EXPECT_EQ(Send(c.memo, EM_GETFIRSTVISIBLELINE), std::optional<LRESULT>(0));
     EXPECT_EQ(SelectionOf(c.memo), (Selection{0, 0}));
 
