@@ -22,6 +22,8 @@ import sys
 FLOORS = [
     ("base", ["draw", "json", "text"]),
     ("settings", ["settings"]),
+    # Cards synced between PCs: the merge rule and the device files, on the settings' records.
+    ("sync", ["sync"]),
     # What a card hands its panel, and the plain pieces a panel shares with the card's chrome.
     ("panel face", ["face"]),
     ("panels", ["memo", "shortcuts"]),

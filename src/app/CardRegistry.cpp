@@ -8,6 +8,7 @@
 #include "dialogs/RestoreDialog.h"
 #include "dialogs/WindowList.h"
 #include "settings/BackupFolder.h"
+#include "settings/ContentStamp.h"
 #include "settings/RestoreRules.h"
 #include "settings/Settings.h"
 #include "settings/ShownTitle.h"
@@ -70,17 +71,19 @@ CardWindow* FindCard(const void* key) {
 }
 
 // Takes the card out of the registry and the settings without a question or a snapshot.
-void RemoveCard(std::vector<std::unique_ptr<CardWindow>>::iterator found) {
+void RemoveCard(std::vector<std::unique_ptr<CardWindow>>::iterator found, bool leaveTombstone = true) {
     std::unique_ptr<CardWindow> owned = std::move(*found);
     State().cards.erase(found);
     CardRecord* record = owned->record;
     owned->DetachWindow();
     owned->DestroyCardWindow();
     owned.reset();
-    RemoveRecord(record);
+    RemoveRecord(record, leaveTombstone);
 }
 
 CardWindow* ShowRestored(std::unique_ptr<CardRecord> record) {
+    // Brought back now: newer than the tombstone its removal left, and than the other PCs' copies.
+    MarkContentChanged(*record);
     CardWindow* card = CreateCardWindow(AddRecord(std::move(record)));
     if (card != nullptr) {
         card->ShowNoActivate();
@@ -186,6 +189,7 @@ void AddCard(CardWindow* source, CardKind kind) {
         record->left = from.left + 28;
         record->top = from.top + 28;
     }
+    MarkContentChanged(*record);
     CardRecord* added = AddRecord(std::move(record));
     if (CardWindow* card = CreateCardWindow(added)) {
         card->ShowNoActivate();
@@ -194,7 +198,7 @@ void AddCard(CardWindow* source, CardKind kind) {
     NotifyWindowListChanged();
 }
 
-void DeleteCard(CardWindow* card, HWND owner, bool confirm) {
+void DeleteCard(CardWindow* card, HWND owner, bool confirm, bool leaveTombstone) {
     if (confirm) {
         const std::wstring text =
             L"「" + ShownTitle(card->record->windowTitle) + L"」を削除しますか？（設定からも削除されます）";
@@ -212,7 +216,7 @@ void DeleteCard(CardWindow* card, HWND owner, bool confirm) {
     card->FlushBeforeSave(FlushRead::Everything);
     card->CaptureGeometry();
     KeepSnapshotBeforeChange(BackupReason::BeforeDelete);
-    RemoveCard(found);
+    RemoveCard(found, leaveTombstone);
     NotifyWindowListChanged();
 }
 

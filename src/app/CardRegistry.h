@@ -18,7 +18,8 @@ CardWindow* CreateCardWindow(CardRecord* record);
 
 bool IsExiting();
 void AddCard(CardWindow* source, CardKind kind);
-void DeleteCard(CardWindow* card, HWND owner, bool confirm);
+// leaveTombstone false for a card that never was anyone's, so no other PC hears of it.
+void DeleteCard(CardWindow* card, HWND owner, bool confirm, bool leaveTombstone = true);
 void ExitApplication();
 // After a change of title or visibility, or of which cards exist; the window list follows.
 void NotifyWindowListChanged();

@@ -54,7 +54,7 @@ void CALLBACK OnHeldSettingsTimer(HWND appWindow, UINT, UINT_PTR, DWORD) {
     if (!keep) {
         // The untouched card the run began on only stood in for these.
         for (CardWindow* card : runsCards) {
-            DeleteCard(card, nullptr, false);
+            DeleteCard(card, nullptr, false, false);
         }
     }
     if (first != nullptr) {

@@ -5,6 +5,7 @@
 #include "face/EditFont.h"
 #include "face/TitleBar.h"
 #include "face/WindowText.h"
+#include "settings/ContentStamp.h"
 #include "settings/Settings.h"
 #include "settings/ShownTitle.h"
 
@@ -99,6 +100,7 @@ void CardWindow::CommitTitleEdit(bool save) {
         }
         if (title != record->windowTitle) {
             record->windowTitle = std::move(title);
+            MarkContentChanged(*record);
             UpdateCaption();
             ScheduleSave();
             owner->CardChanged(*this);

@@ -7,6 +7,7 @@
 #include "dialogs/Startup.h"
 #include "search/HotkeyText.h"
 #include "settings/CardRecord.h"
+#include "settings/ContentStamp.h"
 #include "settings/Settings.h"
 #include "settings/ShownTitle.h"
 #include "update/Updater.h"
@@ -112,7 +113,9 @@ void StoreAndClose(HWND dialog) {
     choice.titleText = ReadWindowText(GetDlgItem(dialog, IDC_SETTINGS_TITLE));
     choice.presetRow = SendDlgItemMessageW(dialog, IDC_SETTINGS_PRESET, CB_GETCURSEL, 0, 0);
     choice.semiTransparent = IsDlgButtonChecked(dialog, IDC_SETTINGS_TRANSLUCENT) == BST_CHECKED;
-    StoreCardSettings(*record, choice, ShownTitle(record->windowTitle));
+    if (StoreCardSettings(*record, choice, ShownTitle(record->windowTitle))) {
+        MarkContentChanged(*record);
+    }
     StoreHotkeys(dialog);
     EndDialog(dialog, IDOK);
 }

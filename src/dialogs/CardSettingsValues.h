@@ -19,5 +19,6 @@ struct CardSettingsChoice {
 // stored title whole), the preset of a valid row,
 // and the translucency.
 // shownTitle is what the title box was given, when known: a box that still holds it leaves the title.
-void StoreCardSettings(CardRecord& record, const CardSettingsChoice& choice,
+// True when any of them changed.
+bool StoreCardSettings(CardRecord& record, const CardSettingsChoice& choice,
                        std::optional<std::wstring_view> shownTitle = std::nullopt);

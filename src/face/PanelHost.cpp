@@ -1,8 +1,13 @@
 #include "face/PanelHost.h"
 
+#include "settings/ContentStamp.h"
 #include "settings/Settings.h"
 
 void PanelHost::RequestSave() {
+    // The panel's part of the record is the memo text or the pinned paths, both shared between PCs.
+    if (record != nullptr) {
+        MarkContentChanged(*record);
+    }
     ScheduleSave();
     RecordChanged();
 }

@@ -1,5 +1,6 @@
 #include "settings/CardRecord.h"
 
+#include "settings/ContentStamp.h"
 #include "settings/Settings.h"
 
 #include <objbase.h>
@@ -88,8 +89,13 @@ CardRecord* AddRecord(std::unique_ptr<CardRecord> record) {
     return result;
 }
 
-void RemoveRecord(CardRecord* record) {
+void RemoveRecord(CardRecord* record, bool leaveTombstone) {
     auto& records = Settings().records;
+    // The other PCs learn of the deletion from this, rather than bring their copy back. Without a sync
+    // folder there are none to tell, and the file keeps nothing of the card.
+    if (leaveTombstone && !Settings().sync.syncFolder.empty()) {
+        Settings().sync.deletedCards.push_back(TombstoneFor(*record, UnixTimeNowMs(), ThisDeviceId()));
+    }
     // unique_ptr entries cannot hold the same record twice, so removing the one match destroys it.
     records.erase(
         std::remove_if(records.begin(), records.end(),

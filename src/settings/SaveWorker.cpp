@@ -16,6 +16,7 @@ AppSettings SnapshotOf(const AppSettings& settings) {
     copy.autoUpdate = settings.autoUpdate;
     copy.searchHotkey = settings.searchHotkey;
     copy.raiseCardsHotkey = settings.raiseCardsHotkey;
+    copy.sync = settings.sync;
     copy.records.reserve(settings.records.size());
     for (const auto& record : settings.records) {
         copy.records.push_back(std::make_unique<CardRecord>(*record));

@@ -4,6 +4,7 @@
 #include "settings/BackupFolder.h"
 #include "settings/BackupKeeper.h"
 #include "settings/CardRecord.h"
+#include "settings/ContentStamp.h"
 #include "settings/FolderChain.h"
 #include "settings/SaveFailureWatch.h"
 #include "settings/SaveWorker.h"
@@ -204,6 +205,7 @@ bool TakeFileContent(const FileContent& content, SettingsLocation& location, App
                 hasAutoUpdate = member != nullptr && member->kind == JsonKind::Bool;
                 into.autoUpdate = update;
                 ProgramSettingsFromDocument(document, into);
+                PruneTombstones(into.sync.deletedCards, UnixTimeNowMs());
                 into.records = std::move(read);
                 // Only a file that served as settings is worth keeping as the backup.
                 KeepSettingsBackup(location.dataDirectory + L"\\settings.wpf-backup.json", content.bytes);
@@ -327,6 +329,15 @@ std::vector<CardRecord*> TakeLateSettings(LateSettings late) {
     }
     if (late.file.raiseCardsHotkey) {
         settings.raiseCardsHotkey = std::move(late.file.raiseCardsHotkey);
+    }
+    if (settings.sync.deviceId.empty() || !late.file.sync.deviceId.empty()) {
+        settings.sync.deviceId = std::move(late.file.sync.deviceId);
+    }
+    if (!late.file.sync.syncFolder.empty()) {
+        settings.sync.syncFolder = std::move(late.file.sync.syncFolder);
+    }
+    for (CardTombstone& tombstone : late.file.sync.deletedCards) {
+        settings.sync.deletedCards.push_back(std::move(tombstone));
     }
     std::vector<CardRecord*> added;
     added.reserve(late.file.records.size());

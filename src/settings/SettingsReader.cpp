@@ -45,6 +45,23 @@ std::wstring PresetFromTitleBarColor(const JsonValue& object) {
     return kColorPresets[0].id;
 }
 
+// A stamp: whole milliseconds since 1970, not before it and not beyond what a double holds exactly.
+long long StampValue(const JsonValue& object, std::string_view key) {
+    const std::optional<double> value = NumberValue(object, key);
+    constexpr double kLargest = 9007199254740992.0; // 2^53
+    if (!value || *value < 0 || *value > kLargest) {
+        return 0;
+    }
+    return static_cast<long long>(std::floor(*value));
+}
+
+// A member that is a string, converted, with nothing trimmed (ids are compared exactly).
+std::wstring IdValue(const JsonValue& object, std::string_view key) {
+    const JsonValue* member = FindMember(object, key);
+    return member != nullptr && member->kind == JsonKind::String ? Utf8ToWide(member->stringValue)
+                                                                 : std::wstring();
+}
+
 double SizeValue(const JsonValue& object, std::string_view key, double minimum, double fallback) {
     const std::optional<double> value = NumberValue(object, key);
     return value && *value > 1 ? ClampCardExtent(*value, minimum) : fallback;
@@ -103,7 +120,38 @@ std::unique_ptr<CardRecord> RecordFromJson(const JsonValue& object) {
         }
         DropDuplicatePaths(record->pinnedPaths);
     }
+    ReadContentStamps(object, *record);
     return record;
+}
+
+void ReadContentStamps(const JsonValue& object, CardRecord& record) {
+    record.contentChangedAt = StampValue(object, "contentChangedAt");
+    record.contentChangedBy = IdValue(object, "contentChangedBy");
+    const JsonValue* seen = FindMember(object, "contentSeen");
+    if (seen != nullptr && seen->kind == JsonKind::Array) {
+        for (const JsonValue& element : seen->elements) {
+            std::wstring device = IdValue(element, "device");
+            const long long at = StampValue(element, "at");
+            if (element.kind == JsonKind::Object && !device.empty() && at > 0) {
+                record.contentSeen.push_back({std::move(device), at});
+            }
+        }
+    }
+}
+
+std::vector<CardTombstone> TombstonesFromJson(const JsonValue* list) {
+    std::vector<CardTombstone> tombstones;
+    if (list == nullptr || list->kind != JsonKind::Array) {
+        return tombstones;
+    }
+    for (const JsonValue& element : list->elements) {
+        std::wstring id = IdValue(element, "windowId");
+        if (element.kind == JsonKind::Object && !id.empty()) {
+            tombstones.push_back(
+                {std::move(id), StampValue(element, "deletedAt"), IdValue(element, "deletedBy")});
+        }
+    }
+    return tombstones;
 }
 
 std::vector<std::unique_ptr<CardRecord>> RecordsFromDocument(const JsonValue& document, bool& autoUpdate) {
@@ -138,6 +186,11 @@ void ProgramSettingsFromDocument(const JsonValue& document, AppSettings& setting
     };
     read("searchHotkey", settings.searchHotkey);
     read("raiseCardsHotkey", settings.raiseCardsHotkey);
+    settings.sync.deviceId = IdValue(document, "deviceId");
+    if (const std::optional<std::wstring> folder = TextValue(document, "syncFolder")) {
+        settings.sync.syncFolder = *folder;
+    }
+    settings.sync.deletedCards = TombstonesFromJson(FindMember(document, "deletedWindows"));
 }
 
 bool IsSettingsDocument(const JsonValue& document, size_t records) {

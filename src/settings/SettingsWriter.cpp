@@ -114,7 +114,7 @@ void AppendRecord(std::string& out, const CardRecord& record) {
     EndMember(out);
     BeginMember(out, "pinnedPaths");
     if (record.pinnedPaths.empty()) {
-        out += "[]\n";
+        out += "[]";
     } else {
         out += "[\n";
         for (size_t i = 0; i < record.pinnedPaths.size(); ++i) {
@@ -122,18 +122,68 @@ void AppendRecord(std::string& out, const CardRecord& record) {
             AppendWide(out, record.pinnedPaths[i]);
             out += i + 1 < record.pinnedPaths.size() ? ",\n" : "\n";
         }
-        out += "      ]\n";
+        out += "      ]";
     }
-    out += "    }";
+    AppendContentStamps(out, record, "      ");
+    out += "\n    }";
+}
+
+void AppendStamp(std::string& out, long long at) {
+    AppendJsonNumber(out, static_cast<double>(at));
 }
 } // namespace
+
+void AppendContentStamps(std::string& out, const CardRecord& record, const char* indent) {
+    if (record.contentChangedAt == 0 && record.contentSeen.empty()) {
+        return;
+    }
+    out += ",\n";
+    out += indent;
+    out += "\"contentChangedAt\": ";
+    AppendStamp(out, record.contentChangedAt);
+    out += ",\n";
+    out += indent;
+    out += "\"contentChangedBy\": ";
+    AppendWide(out, record.contentChangedBy);
+    out += ",\n";
+    out += indent;
+    out += "\"contentSeen\": [";
+    for (size_t i = 0; i < record.contentSeen.size(); ++i) {
+        out += i == 0 ? "{\"device\": " : ", {\"device\": ";
+        AppendWide(out, record.contentSeen[i].device);
+        out += ", \"at\": ";
+        AppendStamp(out, record.contentSeen[i].at);
+        out += "}";
+    }
+    out += "]";
+}
+
+void AppendTombstones(std::string& out, const std::vector<CardTombstone>& tombstones, const char* indent) {
+    out += "\"deletedWindows\": [";
+    for (size_t i = 0; i < tombstones.size(); ++i) {
+        out += i == 0 ? "\n" : ",\n";
+        out += indent;
+        out += "  {\"windowId\": ";
+        AppendWide(out, tombstones[i].windowId);
+        out += ", \"deletedAt\": ";
+        AppendStamp(out, tombstones[i].deletedAt);
+        out += ", \"deletedBy\": ";
+        AppendWide(out, tombstones[i].deletedBy);
+        out += "}";
+    }
+    if (!tombstones.empty()) {
+        out += "\n";
+        out += indent;
+    }
+    out += "]";
+}
 
 std::string BuildSettingsText(const AppSettings& settings) {
     std::string out;
     out.reserve(16384);
     out += "{\n  \"autoUpdate\": ";
     AppendBool(out, settings.autoUpdate);
-    const auto appendHotkey = [&](const char* key, const std::optional<std::wstring>& value) {
+    const auto appendText = [&](const char* key, const std::optional<std::wstring>& value) {
         if (value) {
             out += ",\n  \"";
             out += key;
@@ -141,8 +191,19 @@ std::string BuildSettingsText(const AppSettings& settings) {
             AppendWide(out, *value);
         }
     };
-    appendHotkey("searchHotkey", settings.searchHotkey);
-    appendHotkey("raiseCardsHotkey", settings.raiseCardsHotkey);
+    appendText("searchHotkey", settings.searchHotkey);
+    appendText("raiseCardsHotkey", settings.raiseCardsHotkey);
+    const SyncSettings& sync = settings.sync;
+    if (!sync.deviceId.empty()) {
+        appendText("deviceId", sync.deviceId);
+    }
+    if (!sync.syncFolder.empty()) {
+        appendText("syncFolder", sync.syncFolder);
+    }
+    if (!sync.deletedCards.empty()) {
+        out += ",\n  ";
+        AppendTombstones(out, sync.deletedCards, "  ");
+    }
     out += ",\n  \"pinnedPaths\": [],\n  \"windows\": [";
     if (settings.records.empty()) {
         out += "]\n}";

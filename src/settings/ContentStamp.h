@@ -1,0 +1,28 @@
+#pragma once
+// When and where a card's shared content changed: the stamps that sync between PCs compares.
+#include "settings/CardRecord.h"
+
+#include <string>
+#include <vector>
+
+// Milliseconds since 1970, UTC.
+long long UnixTimeNowMs();
+
+// The newest change of device that seen holds, 0 when none.
+long long SeenAt(const std::vector<SeenStamp>& seen, const std::wstring& device);
+// Raises device's entry to at (adds it when missing).
+void RaiseSeen(std::vector<SeenStamp>& seen, const std::wstring& device, long long at);
+
+// Records a change of the shared content made on device at nowMs. The stamp never falls behind the
+// content it replaces (a clock set back, a stamp from a PC slightly ahead), so the edit made after
+// another is always the newer one.
+void StampContent(CardRecord& record, long long nowMs, const std::wstring& device);
+// The tombstone of a card deleted on device at nowMs, newer than the card's last change.
+CardTombstone TombstoneFor(const CardRecord& record, long long nowMs, const std::wstring& device);
+// Keeps one tombstone per card (the newest) and drops those older than kTombstoneKeepMs.
+void PruneTombstones(std::vector<CardTombstone>& tombstones, long long nowMs);
+
+// This PC's device id in Settings(), made on first use.
+const std::wstring& ThisDeviceId();
+// StampContent now, on this PC.
+void MarkContentChanged(CardRecord& record);
