@@ -3,7 +3,8 @@
 // the same save without backups, alternating round by round; the snapshot before a delete beside it.
 // Goal: the backup adds under 1 ms to the UI thread. Second, the restore dialog opening on 17 backups of
 // 10 MB each (from the call to the first timer message after its first paint), against reading those
-// backups whole, as a list that showed their card counts by reading them would. Goal: under 200 ms.
+// backups whole, as a list that showed their card counts by reading them would, and against the same
+// dialog on an empty folder. Goal: under 200 ms.
 #include "BenchSupport.h"
 #include "dialogs/RestoreDialog.h"
 #include "draw/ProgramModule.h"
@@ -148,8 +149,23 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
     }
-    std::vector<double> open, readAll;
+    const std::wstring emptyFolder = data.File(L"empty");
+    CreateDirectoryW(emptyFolder.c_str(), nullptr);
+    std::vector<double> open, openEmpty, readAll, names, ends;
     NoRestore choices;
+    // The time from the call to the first timer message the open dialog's loop serves.
+    const auto timeOpen = [&](const std::wstring& folder, std::vector<double>& into) {
+        OpenedAt() = 0;
+        const UINT_PTR timer = SetTimer(nullptr, 0, 1, CloseWhenShown);
+        const double start = NowMs();
+        RunRestoreDialog(nullptr, folder, choices);
+        KillTimer(nullptr, timer);
+        if (OpenedAt() == 0) {
+            return false;
+        }
+        into.push_back(OpenedAt() - start);
+        return true;
+    };
     for (int i = 0; i < runs; ++i) {
         double start = NowMs();
         size_t total = 0;
@@ -162,22 +178,30 @@ int wmain(int argc, wchar_t** argv) {
             return 1;
         }
 
-        OpenedAt() = 0;
-        const UINT_PTR timer = SetTimer(nullptr, 0, 1, CloseWhenShown);
         start = NowMs();
-        RunRestoreDialog(nullptr, listFolder, choices);
-        KillTimer(nullptr, timer);
-        if (OpenedAt() == 0) {
+        const std::vector<BackupFile> listed = ListBackups(listFolder);
+        names.push_back(NowMs() - start);
+        start = NowMs();
+        for (const BackupFile& backup : listed) {
+            LooksWhole(listFolder + L"\\" + backup.name);
+        }
+        ends.push_back(NowMs() - start);
+        if (!timeOpen(listFolder, open) || !timeOpen(emptyFolder, openEmpty)) {
             printf("the dialog did not open\n");
             return 1;
         }
-        open.push_back(OpenedAt() - start);
     }
-    const bench::Stats o = bench::StatsOf(open), r = bench::StatsOf(readAll);
+    const bench::Stats o = bench::StatsOf(open), e = bench::StatsOf(openEmpty), r = bench::StatsOf(readAll);
     printf("Restore dialog on 17 backups of %.1f MB, %d alternating rounds\n",
            static_cast<double>(text.size()) / 1e6, runs);
     printf("  open to first paint        min %7.1f  median %7.1f ms   goal < 200 ms: %s\n", o.min, o.median,
            o.median < 200.0 ? "met" : "NOT MET");
+    printf("  the same on no backups     min %7.1f  median %7.1f ms   (the listing's share %+.1f ms)\n",
+           e.min, e.median, o.median - e.median);
+    printf("  the folder listed          median %7.1f ms; the 17 ends looked at (on a thread of their own) "
+           "median "
+           "%7.1f ms\n",
+           bench::StatsOf(names).median, bench::StatsOf(ends).median);
     printf("  reading them whole         min %7.1f  median %7.1f ms   (ratio open/read %.3f)\n", r.min,
            r.median, o.median / r.median);
     return 0;

@@ -1,5 +1,6 @@
 #include "dialogs/RestoreDialog.h"
 
+#include "dialogs/BackupEndCheck.h"
 #include "dialogs/RestoreEntries.h"
 #include "draw/ProgramModule.h"
 #include "settings/BackupFolder.h"
@@ -11,12 +12,20 @@
 
 namespace {
 constexpr wchar_t kRestoreTitle[] = L"Sorvin — バックアップから復元";
+// From the end check: wParam the index of a damaged backup, lParam the fill of the list it belongs to.
+constexpr UINT kBackupDamaged = WM_APP + 1;
 
 struct RestoreState {
     std::wstring folder;
     RestoreChoices* choices = nullptr;
     std::vector<BackupFile> backups;
     std::vector<bool> damaged;
+    // Read once for the whole list rather than by every conversion. (The Ex conversion, which would take
+    // the dynamic zone, is missing from Wine 8.0 and ends the process there.)
+    TIME_ZONE_INFORMATION zone{};
+    // Counts the fills of the list, so a finding about an earlier fill is dropped.
+    unsigned listing = 0;
+    BackupEndCheck endCheck;
     // The backup whose cards the second list shows, read whole when it was chosen.
     int shownIndex = -1;
     std::optional<AppSettings> shown;
@@ -34,9 +43,9 @@ std::wstring PathOf(const RestoreState& state, size_t index) {
     return state.folder + L"\\" + state.backups[index].name;
 }
 
-std::wstring LocalWhen(const SYSTEMTIME& utc) {
+std::wstring LocalWhen(const RestoreState& state, const SYSTEMTIME& utc) {
     SYSTEMTIME local{};
-    if (!SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) {
+    if (!SystemTimeToTzSpecificLocalTime(&state.zone, &utc, &local)) {
         local = utc;
     }
     return BackupWhenText(local);
@@ -44,7 +53,7 @@ std::wstring LocalWhen(const SYSTEMTIME& utc) {
 
 std::wstring BackupLine(const RestoreState& state, size_t index) {
     const BackupFile& backup = state.backups[index];
-    return LocalWhen(backup.parts.utc) + L"\t" + std::to_wstring(backup.parts.cards) + L" 枚\t" +
+    return LocalWhen(state, backup.parts.utc) + L"\t" + std::to_wstring(backup.parts.cards) + L" 枚\t" +
            BackupSizeText(backup.size) + L"\t" + BackupKindText(backup.parts.reason, state.damaged[index]);
 }
 
@@ -72,7 +81,8 @@ void ShowNoCards(HWND dialog, RestoreState& state, const std::wstring& status) {
     SetStatus(dialog, status);
 }
 
-// Only the folder and each backup's two ends are read here: a list of large backups opens at once.
+// Only the folder is read here, so a list of large backups opens at once; each backup's ends are looked
+// at meanwhile on the end check's thread.
 void FillBackups(HWND dialog, RestoreState& state) {
     state.backups = ListBackups(state.folder);
     state.damaged.assign(state.backups.size(), false);
@@ -80,16 +90,39 @@ void FillBackups(HWND dialog, RestoreState& state) {
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LB_RESETCONTENT, 0, 0);
     for (size_t index = 0; index < state.backups.size(); ++index) {
-        state.damaged[index] = !LooksWhole(PathOf(state, index));
         const std::wstring line = BackupLine(state, index);
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(list, nullptr, TRUE);
+    std::vector<std::wstring> paths;
+    for (size_t index = 0; index < state.backups.size(); ++index) {
+        paths.push_back(PathOf(state, index));
+    }
+    state.endCheck.Start(std::move(paths), dialog, kBackupDamaged, static_cast<LPARAM>(++state.listing));
     ShowNoCards(dialog, state,
                 state.backups.empty()
                     ? L"バックアップはまだありません。カードを変更すると、10 分ごとに作成されます。"
                     : L"バックアップを選ぶと、そのカードが下に表示されます。");
+}
+
+// A backup that does not end as the writer ends every file is marked damaged a moment after the list
+// shows; the full read when it is chosen has the last word either way.
+void MarkDamaged(HWND dialog, RestoreState& state, size_t index, unsigned listing) {
+    if (listing != state.listing || index >= state.backups.size() || state.damaged[index]) {
+        return;
+    }
+    state.damaged[index] = true;
+    const LRESULT selected = SendDlgItemMessageW(dialog, IDC_RESTORE_BACKUPS, LB_GETCURSEL, 0, 0);
+    ReplaceBackupLine(dialog, state, index);
+    if (selected != LB_ERR) {
+        SendDlgItemMessageW(dialog, IDC_RESTORE_BACKUPS, LB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    }
+    if (static_cast<int>(index) == state.shownIndex) {
+        ShowNoCards(
+            dialog, state,
+            L"このバックアップは壊れているため、復元できません。ほかのバックアップを選んでください。");
+    }
 }
 
 void ShowCards(HWND dialog, RestoreState& state, int index) {
@@ -184,7 +217,7 @@ void RestoreAll(HWND dialog, RestoreState& state) {
     }
     const BackupFile& backup = state.backups[static_cast<size_t>(state.shownIndex)];
     const std::wstring question =
-        L"今のカードをすべて閉じて、" + LocalWhen(backup.parts.utc) + L" のバックアップの " +
+        L"今のカードをすべて閉じて、" + LocalWhen(state, backup.parts.utc) + L" のバックアップの " +
         std::to_wstring(state.shown->records.size()) +
         L" 枚のカードに置き換えますか？\n\n今のカードは先にバックアップするので、この"
         L"一覧からいつでも元に戻せます。";
@@ -260,6 +293,11 @@ INT_PTR CALLBACK RestoreDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
         return TRUE;
     case WM_COMMAND:
         return OnCommand(dialog, wParam);
+    case kBackupDamaged:
+        if (RestoreState* state = StateOf(dialog)) {
+            MarkDamaged(dialog, *state, static_cast<size_t>(wParam), static_cast<unsigned>(lParam));
+        }
+        return TRUE;
     default:
         break;
     }
@@ -270,9 +308,11 @@ INT_PTR CALLBACK RestoreDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
 void RunRestoreDialog(HWND owner, const std::wstring& folder, RestoreChoices& choices) {
     RestoreState state;
     state.folder = folder;
+    GetTimeZoneInformation(&state.zone);
     state.choices = &choices;
     DialogBoxParamW(AppInstance(), MAKEINTRESOURCEW(IDD_RESTORE), owner, RestoreDialogProc,
                     reinterpret_cast<LPARAM>(&state));
+    state.endCheck.Stop();
 }
 
 void BringRestoreDialogToFront() {

@@ -115,7 +115,12 @@ TEST(RestoreDialog, ListsBackupsNewestFirstRefusesADamagedOneAndBringsChosenCard
     const HWND dialog = OpenRestoreFromTray(sorvin);
     ASSERT_NE(dialog, nullptr);
 
-    const std::vector<std::wstring> rows = ListBoxTexts(Backups(dialog));
+    // The damaged one is marked a moment after the list shows.
+    std::vector<std::wstring> rows;
+    EXPECT_TRUE(WaitUntil([&] {
+        rows = ListBoxTexts(Backups(dialog));
+        return rows.size() == 2 && HasText(rows[0], L"破損");
+    }));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_TRUE(StartsWith(rows[0], LocalWhen(Utc(21, 9)) + L"\t1 枚\t"));
     EXPECT_TRUE(HasText(rows[0], L"破損"));
