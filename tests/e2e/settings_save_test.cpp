@@ -106,7 +106,9 @@ TEST(SettingsSave, BurstOfMovesWritesOnceAboutFourHundredMillisecondsAfterTheLas
         EXPECT_EQ(ReadFileBytes(path).value_or(""), MoverAt(x, 120));
     }
     EXPECT_TRUE(judged) << "every burst was held up";
-    // Nothing is left behind but the files and the rolling backups' folder.
+    // Nothing is left behind but the files and the rolling backups' folder, which the worker makes right
+    // after the first background save has landed.
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(temp.File(L"backups")); }));
     EXPECT_EQ(FileNames(temp.path()),
               (std::vector<std::wstring>{L"backups", L"settings.json", L"settings.wpf-backup.json"}));
 }
@@ -155,7 +157,9 @@ TEST(SettingsSave, DeferredSaveHeldUpByAnotherProgramLandsOnceItLetsGo) {
     reader.reset();
     EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(path).value_or("") == MoverAt(240, 120); }, 20s))
         << "the change never reached the file after the reader let go";
-    // Nothing is left behind but the files and the rolling backups' folder.
+    // Nothing is left behind but the files and the rolling backups' folder, which the worker makes right
+    // after the first background save has landed.
+    EXPECT_TRUE(WaitUntil([&] { return FileExists(temp.File(L"backups")); }));
     EXPECT_EQ(FileNames(temp.path()),
               (std::vector<std::wstring>{L"backups", L"settings.json", L"settings.wpf-backup.json"}));
 }
