@@ -220,9 +220,11 @@ int wmain(int argc, wchar_t** argv) {
         {L"qqq", L"qqqq"},
     };
     // The three measurements of a step take turns, so a busy machine disturbs them alike.
-    printf("\none filter keystroke (lines not stale), medians of %d:\n", runs);
-    printf("  %-14s %8s %9s %10s %6s %10s %6s\n", "filter", "matches", "floor ms", "filter ms", "ratio",
-           "key ms", "ratio");
+    printf("\none filter keystroke (lines not stale), min / median of %d alternating rounds; the key's ratio "
+           "to the floor (of the medians, and of the minima) beside its goal:\n",
+           runs);
+    printf("  %-14s %8s %17s %17s %17s %19s\n", "filter", "matches", "floor ms", "FilterLines ms", "key ms",
+           "key / floor");
     std::vector<std::wstring_view> scratch;
     bool keyOk = true;
     for (const Step& step : steps) {
@@ -247,17 +249,20 @@ int wmain(int argc, wchar_t** argv) {
             keys.push_back(NowMs() - start);
             Pump();
         }
-        const double floorMs = Median(floors);
-        const double filterMs = Median(filters);
-        const double keyMs = Median(keys);
-        const double ratio = floorMs > 0 ? keyMs / floorMs : 0;
-        const bool met = ratio <= 1.5 && keyMs < 30;
+        const bench::Stats floor = bench::StatsOf(floors);
+        const bench::Stats filter = bench::StatsOf(filters);
+        const bench::Stats keyTimes = bench::StatsOf(keys);
+        const double ratio = floor.median > 0 ? keyTimes.median / floor.median : 0;
+        const double minRatio = floor.min > 0 ? keyTimes.min / floor.min : 0;
+        const bool met = ratio <= 1.5 && keyTimes.median < 30;
         keyOk = keyOk && met;
         char label[64];
         WideCharToMultiByte(CP_UTF8, 0, step.typed, -1, label, sizeof(label), nullptr, nullptr);
-        printf("  %-14s %8zu %9.2f %10.2f %5.2fx %10.2f %5.2fx%s%s\n", label,
-               text->memoLines.Matches().size(), floorMs, filterMs, floorMs > 0 ? filterMs / floorMs : 0,
-               keyMs, ratio, met ? "" : "  (goal missed)",
+        printf("  %-14s %8zu %7.2f / %7.2f %7.2f / %7.2f %7.2f / %7.2f %5.2fx (min %5.2fx)   goal <= 1.50x "
+               "and < "
+               "30 ms: %s%s\n",
+               label, text->memoLines.Matches().size(), floor.min, floor.median, filter.min, filter.median,
+               keyTimes.min, keyTimes.median, ratio, minRatio, met ? "met" : "MISSED",
                floorMatches == text->memoLines.Matches().size() ? "" : "  (the floor counts other lines)");
     }
     printf("  (the first filter also hides the memo and shows the list)\n");
