@@ -1,7 +1,7 @@
 // The settings reader on one shortcut card with 20,000 and with 1,000,000 pinned paths, against the
 // same read without the duplicate-path check, measured in this process on the same document: the
 // parse and the conversion of every path are the floor, the check is what the reader adds to it.
-// Prints medians and their ratio (the goal is at most 1.2).
+// Prints min and median of both, and their ratio beside its goal (at most 1.2).
 //
 // Then start-up's settings steps on a settings file of about 10 MB (one text card, a long memo) whose
 // backup is already in place: LoadSettings (read, parse, records, keeping the backup) against one read
@@ -160,8 +160,10 @@ size_t ReadWithCheck(const std::string& text) {
 
 int wmain(int argc, wchar_t** argv) {
     const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 7;
-    printf("settings reader, one card, medians of %d runs\n", runs);
-    printf("  %9s %9s %9s %13s %12s %6s\n", "paths", "kept", "MB", "floor ms", "reader ms", "ratio");
+    printf(
+        "settings reader, one card, min / median of %d alternating rounds: the reader against the same read "
+        "without the duplicate check\n",
+        runs);
     bool ok = true;
     for (const int count : {20000, 1000000}) {
         const std::string text = MakeDocument(count);
@@ -180,12 +182,9 @@ int wmain(int argc, wchar_t** argv) {
             floors.push_back(MedianOf(1, [&] { ReadWithoutCheck(text); }));
             readers.push_back(MedianOf(1, [&] { ReadWithCheck(text); }));
         }
-        std::sort(floors.begin(), floors.end());
-        std::sort(readers.begin(), readers.end());
-        const double floorMs = floors[floors.size() / 2];
-        const double readerMs = readers[readers.size() / 2];
-        printf("  %9d %9zu %9.1f %13.1f %12.1f %6.2f\n", count, kept, text.size() / 1e6, floorMs, readerMs,
-               readerMs / floorMs);
+        char label[80];
+        snprintf(label, sizeof(label), "%d paths (%zu kept, %.1f MB)", count, kept, text.size() / 1e6);
+        bench::PrintAgainstGoal(label, bench::StatsOf(readers), bench::StatsOf(floors), 1.2);
     }
     ok = BenchStartupSteps(runs) && ok;
     return ok ? 0 : 1;
