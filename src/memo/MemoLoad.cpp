@@ -79,8 +79,8 @@ void TextPanel::LoadStep(ULONGLONG budgetMs) {
     // The blocks go in with the selection at the end, which scrolls the view there; the user's
     // selection and view come back after them, unseen (where the first character sits tells the view
     // in full 32 bits, which EM_GETSCROLLPOS does not). Turning the control's own scrolling off for
-    // the load instead costs Wine's control a rewrap of all it holds, each way. Only when the loaded
-    // end lies in view can the blocks show.
+    // the load instead (EM_SETOPTIONS) made Wine's control slower to its first paint and through the
+    // load than these scrolls do. Only when the loaded end lies in view can the blocks show.
     CHARRANGE selection{};
     AskMemo(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
     POINTL origin{};
@@ -124,11 +124,13 @@ void TextPanel::LoadStep(ULONGLONG budgetMs) {
 }
 
 void TextPanel::EndLoad() {
+    if (loading) {
+        MemoDefault(memoEdit, EM_SETREADONLY, FALSE, 0);
+    }
     loading = false;
     if (host->window != nullptr) {
         KillTimer(host->window, kMemoLoadTimerId);
     }
-    MemoDefault(memoEdit, EM_SETREADONLY, FALSE, 0);
     // The loaded text is where undo stops.
     MemoDefault(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
     MemoDefault(memoEdit, EM_SETEVENTMASK, 0, ENM_CHANGE);

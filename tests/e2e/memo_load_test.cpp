@@ -93,15 +93,16 @@ TEST(MemoLoad, TheViewStaysAndAKeyTakesAllOfTheTextIntoTheFile) {
     EXPECT_EQ(Send(c.memo, EM_GETFIRSTVISIBLELINE), std::optional<LRESULT>(0));
     EXPECT_EQ(SelectionOf(c.memo), (Selection{0, 0}));
 
-    // A selection scrolls it into view, so the scroll comes after it. Wine's control scrolls by lines
-    // of another height than the memo's: the line it came to counts.
+    // A selection scrolls it into view, so the scroll comes after it; the line it came to counts.
     ASSERT_TRUE(Send(c.memo, EM_SETSEL, 3, 9));
     ASSERT_TRUE(Send(c.memo, EM_LINESCROLL, 0, 50));
     const std::optional<LRESULT> first = Send(c.memo, EM_GETFIRSTVISIBLELINE);
     ASSERT_TRUE(first.has_value());
     ASSERT_GT(*first, 0);
+    // Many steps, so that a view put back a pixel off at each would show.
     const LRESULT before = LengthOf(c.memo);
-    ASSERT_TRUE(WaitUntil([&] { return LengthOf(c.memo) > before; }, 20s)) << "the load made no step";
+    ASSERT_TRUE(WaitUntil([&] { return LengthOf(c.memo) > before + 1000000; }, 60s))
+        << "the load made too few steps";
     ASSERT_TRUE(ReadOnly(c.memo));
     EXPECT_EQ(Send(c.memo, EM_GETFIRSTVISIBLELINE), first);
     EXPECT_EQ(SelectionOf(c.memo), (Selection{3, 9}));
