@@ -4,6 +4,7 @@
 #include "app/AppShell.h"
 #include "app/CardMaking.h"
 #include "app/CardRegistry.h"
+#include "app/CardSync.h"
 #include "app/JumpList.h"
 #include "app/Tray.h"
 #include "card/CardWindow.h"
@@ -73,6 +74,8 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             OnUpdateTimer();
         } else if (wParam == kCardMakingTimerId) {
             MakeNextCards(window);
+        } else if (wParam == kSyncTimerId) {
+            OnSyncTimer();
         }
         return 0;
     case WM_HOTKEY:
@@ -85,7 +88,11 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         ArmUpdateTimer(window);
         // After the cards are up: a refusal is said in a message box.
         ApplyHotkeySettings(false);
+        StartCardSync(window);
         PostMessageW(window, WM_APP_PREPARE_SEARCH, 0, 0);
+        return 0;
+    case WM_APP_SYNC_CHANGED:
+        OnSyncFolderChanged();
         return 0;
     case WM_APP_PREPARE_SEARCH:
         PrepareSearch();

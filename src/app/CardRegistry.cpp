@@ -198,6 +198,29 @@ void AddCard(CardWindow* source, CardKind kind) {
     NotifyWindowListChanged();
 }
 
+CardWindow* RemakeCard(CardWindow* card) {
+    auto& cards = State().cards;
+    auto found = std::find_if(cards.begin(), cards.end(),
+                              [card](const std::unique_ptr<CardWindow>& c) { return c.get() == card; });
+    if (found == cards.end()) {
+        return nullptr;
+    }
+    const bool visible = card->window != nullptr && IsWindowVisible(card->window);
+    CardRecord* record = card->record;
+    card->DetachWindow();
+    card->DestroyCardWindow();
+    std::unique_ptr<CardWindow> fresh = MakeCardWindow(record, State().owner);
+    if (fresh == nullptr) {
+        cards.erase(found);
+        return nullptr;
+    }
+    *found = std::move(fresh);
+    if (visible) {
+        (*found)->ShowNoActivate();
+    }
+    return found->get();
+}
+
 void DeleteCard(CardWindow* card, HWND owner, bool confirm, bool leaveTombstone) {
     if (confirm) {
         const std::wstring text =

@@ -1,6 +1,7 @@
 #include "app/HeldSettings.h"
 
 #include "app/CardRegistry.h"
+#include "app/CardSync.h"
 #include "card/CardWindow.h"
 #include "settings/Settings.h"
 #include "settings/SettingsFile.h"
@@ -65,6 +66,8 @@ void CALLBACK OnHeldSettingsTimer(HWND appWindow, UINT, UINT_PTR, DWORD) {
     if (keep) {
         ScheduleSave();
     }
+    // The file names the sync folder, if any.
+    StartCardSync(appWindow);
 }
 } // namespace
 

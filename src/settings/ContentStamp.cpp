@@ -1,5 +1,7 @@
 #include "settings/ContentStamp.h"
 
+#include "settings/Settings.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -67,6 +69,8 @@ const std::wstring& ThisDeviceId() {
     std::wstring& id = Settings().sync.deviceId;
     if (id.empty()) {
         id = NewCardId();
+        // Kept from now on: a PC that changed its id would look like a new one to the others.
+        ScheduleSave();
     }
     return id;
 }
