@@ -1,6 +1,8 @@
 #include "app/CardRegistry.h"
 
 #include "app/AppSearch.h"
+#include "app/AppShell.h"
+#include "app/CardSync.h"
 #include "app/JumpList.h"
 #include "app/SingleInstance.h"
 #include "app/Tray.h"
@@ -26,7 +28,12 @@ struct CardsOwner final : CardOwner, WindowListChoices, RestoreChoices {
     void DeleteCard(CardWindow& card) override { ::DeleteCard(&card, card.window, false); }
     void CardChanged(CardWindow&) override { NotifyWindowListChanged(); }
     void ContentChanged(CardWindow&) override { NotifySearchCardsChanged(); }
-    void ProgramSettingsChanged() override { ApplyHotkeySettings(true); }
+    void ProgramSettingsChanged() override {
+        ApplyHotkeySettings(true);
+        if (Settings().sync.syncFolder != SyncingFolder()) {
+            StartCardSync(AppWindow());
+        }
+    }
     bool ShowChosen(const void* key) override {
         CardWindow* card = FindCard(key);
         if (card != nullptr) {

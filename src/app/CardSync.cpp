@@ -186,6 +186,10 @@ void StartCardSync(HWND appWindow) {
     SetTimer(appWindow, kSyncTimerId, kSyncTickMs, nullptr);
 }
 
+const std::wstring& SyncingFolder() {
+    return State().folder;
+}
+
 void OnSyncFolderChanged() {
     State().changed = true;
 }
@@ -194,6 +198,13 @@ void OnSyncTimer() {
     SyncState& state = State();
     if (state.folder.empty() || IsExiting() || IsAwaitingHeldFile() || CardsStillToMake() > 0) {
         return;
+    }
+    // A card being renamed, or under its settings dialog, is not made again under the user's hands:
+    // the merge waits until they are done.
+    for (const auto& card : CardRegistry()) {
+        if (card->titleEdit != nullptr || (card->window != nullptr && !IsWindowEnabled(card->window))) {
+            return;
+        }
     }
     if (state.changed || SharedSignature() != state.written ||
         GetTickCount64() - state.lastRead > kRereadMs) {

@@ -4,11 +4,15 @@
 // running cards (changed ones made again, new ones shown, deleted ones put away).
 #include <windows.h>
 
+#include <string>
+
 constexpr UINT WM_APP_SYNC_CHANGED = WM_APP + 24;
 constexpr UINT_PTR kSyncTimerId = 49376;
 
 // Starts watching the sync folder of Settings() when one is set (again after the folder changed).
 void StartCardSync(HWND appWindow);
+// The folder being synced with, empty when none.
+const std::wstring& SyncingFolder();
 // For WM_APP_SYNC_CHANGED: a file in the device folder changed.
 void OnSyncFolderChanged();
 // For WM_TIMER with kSyncTimerId.

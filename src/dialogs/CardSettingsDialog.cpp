@@ -4,6 +4,7 @@
 #include "face/WindowText.h"
 #include "dialogs/CardSettingsValues.h"
 #include "dialogs/DialogLayout.h"
+#include "dialogs/FolderPicker.h"
 #include "dialogs/Startup.h"
 #include "search/HotkeyText.h"
 #include "settings/CardRecord.h"
@@ -93,6 +94,7 @@ void OnInitDialog(HWND dialog, CardRecord* record) {
     CheckDlgButton(dialog, IDC_SETTINGS_TRANSLUCENT, record->semiTransparent ? BST_CHECKED : BST_UNCHECKED);
     RefreshStartupStatus(dialog);
     LoadHotkeys(dialog);
+    SetDlgItemTextW(dialog, IDC_SETTINGS_SYNC_FOLDER, Settings().sync.syncFolder.c_str());
     CheckDlgButton(dialog, IDC_SETTINGS_AUTOUPDATE, Settings().autoUpdate ? BST_CHECKED : BST_UNCHECKED);
     const std::wstring version = L"現在のバージョン：" + CurrentVersion();
     SetDlgItemTextW(dialog, IDC_SETTINGS_VERSION, version.c_str());
@@ -101,6 +103,15 @@ void OnInitDialog(HWND dialog, CardRecord* record) {
         EnableWindow(GetDlgItem(dialog, IDC_SETTINGS_CHECK_NOW), FALSE);
     }
     PlaceDialog(dialog);
+}
+
+// The folder is taken on OK, as the dialog's other settings are.
+void ChooseSyncFolder(HWND dialog) {
+    const std::wstring current = ReadWindowText(GetDlgItem(dialog, IDC_SETTINGS_SYNC_FOLDER));
+    if (const std::optional<std::wstring> folder =
+            PickFolder(dialog, current, L"カードを同期するフォルダー（OneDrive、Dropbox など）を選択")) {
+        SetDlgItemTextW(dialog, IDC_SETTINGS_SYNC_FOLDER, folder->c_str());
+    }
 }
 
 void StoreAndClose(HWND dialog) {
@@ -117,6 +128,7 @@ void StoreAndClose(HWND dialog) {
         MarkContentChanged(*record);
     }
     StoreHotkeys(dialog);
+    Settings().sync.syncFolder = ReadWindowText(GetDlgItem(dialog, IDC_SETTINGS_SYNC_FOLDER));
     EndDialog(dialog, IDOK);
 }
 
@@ -142,6 +154,12 @@ INT_PTR CALLBACK CardSettingsProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         case IDC_SETTINGS_SEARCH_HOTKEY_CLEAR:
         case IDC_SETTINGS_RAISE_HOTKEY_CLEAR:
             SendDlgItemMessageW(dialog, LOWORD(wParam) - 1, HKM_SETHOTKEY, 0, 0);
+            return TRUE;
+        case IDC_SETTINGS_SYNC_CHOOSE:
+            ChooseSyncFolder(dialog);
+            return TRUE;
+        case IDC_SETTINGS_SYNC_OFF:
+            SetDlgItemTextW(dialog, IDC_SETTINGS_SYNC_FOLDER, L"");
             return TRUE;
         case IDC_SETTINGS_CHECK_NOW:
             // Runs on its own thread and reports in its own message boxes; the dialog stays open.

@@ -1,6 +1,6 @@
 // Cards synced through a folder, end to end: the running program against the files another PC writes
 // into the sync folder (here the test plays that PC), and the program's own device file read back.
-#include "e2e.h"
+#include "dialogs_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -136,4 +136,76 @@ TEST(CardSync, ACardOfAnotherPCComesUpWhileRunningAndItsDeletionPutsAwayOursWhil
     const auto settings = ReadFileBytes(sorvin.SettingsPath());
     ASSERT_TRUE(settings);
     EXPECT_EQ(settings->find("\"local memo\""), std::string::npos) << *settings;
+}
+
+TEST(CardSync, TheSettingsDialogSetsAndClearsTheSyncFolderWhichTakesEffectOnOK) {
+    TempDir temp;
+    const std::wstring sync = temp.File(L"synced");
+    ASSERT_TRUE(CreateDirectoryW(sync.c_str(), nullptr));
+    const std::wstring data = temp.File(L"data");
+    ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(data + L"\\settings.json",
+                               "{\"windows\": [{\"windowId\": \"mine\", \"windowTitle\": \"Mine\", "
+                               "\"cardKind\": \"text\", \"textContent\": \"local memo\"}]}"));
+    Sorvin sorvin(data);
+    ASSERT_TRUE(sorvin.Start());
+    const std::wstring folder = sync + L"\\Sorvin";
+    const HWND card = dialogs_e2e::CardTitled(sorvin, L"Mine");
+    ASSERT_NE(card, nullptr);
+
+    // Off by default: the box is empty. The picker opens over the dialog and Cancel keeps the box.
+    HWND dialog = dialogs_e2e::OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+    const HWND box = GetDlgItem(dialog, IDC_SETTINGS_SYNC_FOLDER);
+    EXPECT_EQ(WindowText(box), L"");
+    PostMessageW(dialog, WM_COMMAND, IDC_SETTINGS_SYNC_CHOOSE, 0);
+    HWND picker = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND d : DialogsOf(sorvin.Id())) {
+                if (d != dialog && IsWindowVisible(d)) {
+                    picker = d;
+                }
+            }
+            return picker != nullptr;
+        },
+        10s));
+    PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(picker) || !IsWindowVisible(picker); }, 10s));
+    EXPECT_EQ(WindowText(box), L"");
+    // What the picker would have put in the box is taken on OK, and sync starts at once.
+    Send(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(sync.c_str()));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    ASSERT_TRUE(WaitUntil([&] { return OwnDeviceFile(folder).has_value(); }, 20s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto settings = ReadFileBytes(sorvin.SettingsPath());
+            return settings &&
+                   settings->find("\"syncFolder\": \"" + JsonPath(sync) + "\"") != std::string::npos;
+        },
+        10s));
+
+    // "同期しない" empties the box; on OK the member goes and this PC's file is no longer written.
+    dialog = dialogs_e2e::OpenSettings(sorvin, card);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_SETTINGS_SYNC_FOLDER)), sync);
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_SETTINGS_SYNC_OFF)), L"同期しない");
+    PostMessageW(dialog, WM_COMMAND, IDC_SETTINGS_SYNC_OFF, 0);
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(GetDlgItem(dialog, IDC_SETTINGS_SYNC_FOLDER)).empty(); }));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto settings = ReadFileBytes(sorvin.SettingsPath());
+            return settings && settings->find("syncFolder") == std::string::npos;
+        },
+        10s));
+    const auto own = OwnDeviceFile(folder);
+    ASSERT_TRUE(own.has_value());
+    DeleteFileW((folder + L"\\" + own->first + L".json").c_str());
+    // Nothing writes it again: the folder is no longer watched.
+    PumpMessagesFor(1500ms);
+    EXPECT_FALSE(OwnDeviceFile(folder).has_value());
+    ASSERT_TRUE(sorvin.Exit());
 }
