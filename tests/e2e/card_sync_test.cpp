@@ -63,19 +63,30 @@ std::optional<std::pair<std::wstring, std::string>> OwnDeviceFile(const std::wst
     }
     return std::nullopt;
 }
+
+// A data folder with one text card "Mine" ("local memo"), and an empty folder to sync through, named in
+// the settings when syncing.
+struct SyncSession {
+    TempDir temp;
+    std::wstring sync = temp.File(L"synced");
+    std::wstring data = temp.File(L"data");
+    bool ready = false;
+    explicit SyncSession(bool syncing) {
+        const std::string folder = syncing ? "\"syncFolder\": \"" + JsonPath(sync) + "\", " : "";
+        ready = CreateDirectoryW(sync.c_str(), nullptr) && CreateDirectoryW(data.c_str(), nullptr) &&
+                WriteFileBytes(data + L"\\settings.json",
+                               "{" + folder +
+                                   "\"windows\": [{\"windowId\": \"mine\", \"windowTitle\": \"Mine\", "
+                                   "\"cardKind\": \"text\", \"textContent\": \"local memo\"}]}");
+    }
+};
 } // namespace
 
 TEST(CardSync, ACardOfAnotherPCComesUpWhileRunningAndItsDeletionPutsAwayOursWhileCutFilesWait) {
-    TempDir temp;
-    const std::wstring sync = temp.File(L"synced");
-    ASSERT_TRUE(CreateDirectoryW(sync.c_str(), nullptr));
-    const std::wstring data = temp.File(L"data");
-    ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(data + L"\\settings.json",
-                               "{\"syncFolder\": \"" + JsonPath(sync) +
-                                   "\", \"windows\": [{\"windowId\": \"mine\", \"windowTitle\": \"Mine\", "
-                                   "\"cardKind\": \"text\", \"textContent\": \"local memo\"}]}"));
-    Sorvin sorvin(data);
+    const SyncSession session(true);
+    ASSERT_TRUE(session.ready);
+    const std::wstring& sync = session.sync;
+    Sorvin sorvin(session.data);
     ASSERT_TRUE(sorvin.Start());
 
     // This PC's file comes with its card and nothing of its placement.
@@ -139,15 +150,10 @@ TEST(CardSync, ACardOfAnotherPCComesUpWhileRunningAndItsDeletionPutsAwayOursWhil
 }
 
 TEST(CardSync, TheSettingsDialogSetsAndClearsTheSyncFolderWhichTakesEffectOnOK) {
-    TempDir temp;
-    const std::wstring sync = temp.File(L"synced");
-    ASSERT_TRUE(CreateDirectoryW(sync.c_str(), nullptr));
-    const std::wstring data = temp.File(L"data");
-    ASSERT_TRUE(CreateDirectoryW(data.c_str(), nullptr));
-    ASSERT_TRUE(WriteFileBytes(data + L"\\settings.json",
-                               "{\"windows\": [{\"windowId\": \"mine\", \"windowTitle\": \"Mine\", "
-                               "\"cardKind\": \"text\", \"textContent\": \"local memo\"}]}"));
-    Sorvin sorvin(data);
+    const SyncSession session(false);
+    ASSERT_TRUE(session.ready);
+    const std::wstring& sync = session.sync;
+    Sorvin sorvin(session.data);
     ASSERT_TRUE(sorvin.Start());
     const std::wstring folder = sync + L"\\Sorvin";
     const HWND card = dialogs_e2e::CardTitled(sorvin, L"Mine");
