@@ -215,3 +215,108 @@ TEST(CardSync, TheSettingsDialogSetsAndClearsTheSyncFolderWhichTakesEffectOnOK) 
     EXPECT_FALSE(OwnDeviceFile(folder).has_value());
     ASSERT_TRUE(sorvin.Exit());
 }
+
+namespace {
+// One of two PCs: its own data folder and instance tag, the shared sync folder, one card of its own.
+struct SyncedPC {
+    TempDir data;
+    Sorvin sorvin;
+    // extra: more card objects, each beginning with a comma.
+    SyncedPC(const std::wstring& tag, const std::wstring& sync, const std::string& id,
+             const std::string& title, int left, const std::string& extra = "")
+        : sorvin(data.path(), Environment{{{L"SORVIN_TEST_INSTANCE_TAG", tag}}}) {
+        // The search key is off: the two PCs share one desktop here, and only one may hold it.
+        WriteFileBytes(data.File(L"settings.json"),
+                       "{\"syncFolder\": \"" + JsonPath(sync) +
+                           "\", \"searchHotkey\": \"\", \"windows\": [{\"windowId\": \"" + id +
+                           "\", \"windowTitle\": \"" + title +
+                           "\", \"cardKind\": \"text\", \"left\": " + std::to_string(left) +
+                           ", \"top\": 60, \"width\": 380, \"height\": 420, \"textContent\": \"memo of " +
+                           title + "\"}" + extra + "]}");
+    }
+    HWND CardTitled(const std::wstring& title) const {
+        for (HWND card : sorvin.Cards()) {
+            if (WindowText(card) == L"Sorvin - " + title) {
+                return card;
+            }
+        }
+        return nullptr;
+    }
+};
+
+bool Rename(SyncedPC& pc, const std::wstring& from, const std::wstring& to) {
+    const HWND card = pc.CardTitled(from);
+    const HWND dialog = card != nullptr ? dialogs_e2e::OpenSettings(pc.sorvin, card) : nullptr;
+    if (dialog == nullptr) {
+        return false;
+    }
+    Send(GetDlgItem(dialog, IDC_SETTINGS_TITLE), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(to.c_str()));
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return WaitUntil([&] { return !IsWindow(dialog); });
+}
+} // namespace
+
+TEST(CardSync, TwoRunningPCsSharingOneFolderGetEachOthersCardsAndEdits) {
+    TempDir shared;
+    SyncedPC a(L"pcA", shared.path(), "alpha", "Alpha", 40);
+    SyncedPC b(L"pcB", shared.path(), "beta", "Beta", 500);
+    ASSERT_TRUE(a.sorvin.Start());
+    ASSERT_TRUE(b.sorvin.Start());
+    // Each PC's card comes up on the other while both run.
+    ASSERT_TRUE(
+        WaitUntil([&] { return a.CardTitled(L"Beta") != nullptr && b.CardTitled(L"Alpha") != nullptr; }, 20s))
+        << "A shows " << a.sorvin.Cards().size() << " cards, B " << b.sorvin.Cards().size();
+
+    // An edit on either reaches the other.
+    ASSERT_TRUE(Rename(a, L"Alpha", L"Alpha edited on A"));
+    EXPECT_TRUE(WaitUntil([&] { return b.CardTitled(L"Alpha edited on A") != nullptr; }, 10s));
+    ASSERT_TRUE(Rename(b, L"Beta", L"Beta edited on B"));
+    EXPECT_TRUE(WaitUntil([&] { return a.CardTitled(L"Beta edited on B") != nullptr; }, 10s));
+    EXPECT_EQ(a.sorvin.Cards().size(), 2u);
+    EXPECT_EQ(b.sorvin.Cards().size(), 2u);
+
+    ASSERT_TRUE(a.sorvin.Exit());
+    ASSERT_TRUE(b.sorvin.Exit());
+    for (const SyncedPC* pc : {&a, &b}) {
+        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
+        ASSERT_TRUE(settings);
+        EXPECT_NE(settings->find("\"Alpha edited on A\""), std::string::npos) << *settings;
+        EXPECT_NE(settings->find("\"memo of Beta\""), std::string::npos) << *settings;
+    }
+}
+
+TEST(CardSync, OneMemoEditedOnBothPCsApartKeepsTheNewerAndBringsTheOtherBackBesideIt) {
+    TempDir shared;
+    // Both PCs last agreed on the memo at 1000 (written by A); then each changed it while apart: A at
+    // 5000, B later, at 9000.
+    constexpr long long kBase = 1766300000000;
+    const std::string agreed = "{\"device\": \"pc-a\", \"at\": " + std::to_string(kBase + 1000) + "}";
+    const auto version = [&](const std::string& text, long long at, const std::string& by) {
+        const std::string own = "{\"device\": \"" + by + "\", \"at\": " + std::to_string(kBase + at) + "}";
+        return ",{\"windowId\": \"shared\", \"windowTitle\": \"Shared\", \"cardKind\": \"text\", \"left\": "
+               "300, "
+               "\"top\": 300, \"textContent\": \"" +
+               text + "\", \"contentChangedAt\": " + std::to_string(kBase + at) +
+               ", \"contentChangedBy\": \"" + by + "\", \"contentSeen\": [" +
+               (by == "pc-a" ? own : agreed + ", " + own) + "]}";
+    };
+    SyncedPC a(L"pcA", shared.path(), "alpha", "Alpha", 40, version("written on A", 5000, "pc-a"));
+    SyncedPC b(L"pcB", shared.path(), "beta", "Beta", 500, version("written on B", 9000, "pc-b"));
+    ASSERT_TRUE(a.sorvin.Start(L"", 2));
+    ASSERT_TRUE(b.sorvin.Start(L"", 2));
+    for (SyncedPC* pc : {&a, &b}) {
+        EXPECT_TRUE(WaitUntil(
+            [&] { return pc->CardTitled(L"Shared（競合）") != nullptr && pc->sorvin.Cards().size() == 4; },
+            20s))
+            << pc->sorvin.Cards().size() << " cards";
+    }
+    ASSERT_TRUE(a.sorvin.Exit());
+    ASSERT_TRUE(b.sorvin.Exit());
+    for (const SyncedPC* pc : {&a, &b}) {
+        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
+        ASSERT_TRUE(settings);
+        // Neither memo is lost: B's, the newer, is the card; A's came back as the copy.
+        EXPECT_NE(settings->find("\"written on A\""), std::string::npos) << *settings;
+        EXPECT_NE(settings->find("\"written on B\""), std::string::npos) << *settings;
+    }
+}
