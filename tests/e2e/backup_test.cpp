@@ -145,3 +145,35 @@ TEST(Backups, KillDuringABackupWriteLeavesNoHalfBackup) {
     ASSERT_TRUE(last.Start(L"", 1, 60s));
     EXPECT_TRUE(TemporaryFiles(temp.path()).empty());
 }
+
+// A file where the backups' folder belongs: no backup can be written, which is told once, while every
+// save lands as before.
+TEST(Backups, BackupThatCannotBeWrittenIsToldOnceAndTheSavesGoOn) {
+    TempDir temp;
+    ASSERT_TRUE(WriteFileBytes(temp.File(L"settings.json"), SettingsWith({{"one", "One", "memo"}})));
+    ASSERT_TRUE(WriteFileBytes(temp.File(L"backups"), "the user's file"));
+    Sorvin sorvin(temp.path(), ShortSchedule(L"1000", L"86400000"));
+    ASSERT_TRUE(sorvin.Start());
+    const HWND card = sorvin.Cards().front();
+    const std::wstring told = L"設定のバックアップ（" + temp.path() +
+                              L"\\backups）を作成できませんでした。設定の保存はこれまでどおり続けます。"
+                              L"この通知は今回の起動中にはもう表示しません。";
+    Nudge(card);
+    const HWND box = WaitForMessageBox(sorvin.Id(), told, 20s);
+    ASSERT_NE(box, nullptr);
+    EXPECT_NE(GetForegroundWindow(), box);
+    dialogs_e2e::ClickButton(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    // More saves, each with a backup due and failing: each lands, and nothing more is said.
+    for (int i = 0; i < 3; ++i) {
+        const FileStamp before = StampOf(sorvin.SettingsPath());
+        Nudge(card);
+        const int left = WindowRectOf(card).left;
+        EXPECT_TRUE(dialogs_e2e::WaitForSave(sorvin.SettingsPath(), before, [&](const std::string& text) {
+                        return text.find("\"left\": " + std::to_string(left) + ",") != std::string::npos;
+                    }).has_value());
+        PumpMessagesFor(1100ms);
+    }
+    EXPECT_TRUE(DialogsOf(sorvin.Id()).empty());
+    EXPECT_EQ(ReadFileBytes(temp.File(L"backups")), std::string("the user's file"));
+}
