@@ -88,6 +88,25 @@ bool SameStamps(const CardRecord& a, const CardRecord& b) {
     return true;
 }
 
+// A card made for a content that lost comes up beside the card it lost to, as an added card does.
+void PlaceBesideOriginal(CardRecord& copy, const MergedCards& merged) {
+    for (const auto& [copyId, originalId] : merged.copiesOf) {
+        if (copyId != copy.windowId) {
+            continue;
+        }
+        for (const auto& card : CardRegistry()) {
+            const CardRecord& original = *card->record;
+            if (original.windowId == originalId && original.hasPosition) {
+                copy.hasPosition = true;
+                copy.left = original.left + 28;
+                copy.top = original.top + 28;
+                copy.width = original.width;
+                copy.height = original.height;
+            }
+        }
+    }
+}
+
 // Brings the running cards to the merged set: true when anything changed.
 bool Apply(const MergedCards& merged) {
     std::map<std::wstring, const CardRecord*> wanted;
@@ -128,6 +147,7 @@ bool Apply(const MergedCards& merged) {
         auto record = NewCardRecord();
         record->windowId = card.windowId;
         TakeSharedContent(*record, card);
+        PlaceBesideOriginal(*record, merged);
         CardRecord* added = AddRecord(std::move(record));
         if (CardWindow* window = CreateCardWindow(added)) {
             window->ShowNoActivate();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <utility>
 #include <tuple>
 
 namespace {
@@ -203,6 +204,7 @@ MergedCards MergeCardSets(const CardSet& local, const std::vector<CardSet>& othe
                 const bool held = std::any_of(copyGroup.versions.begin(), copyGroup.versions.end(),
                                               [&copy](const CardRecord* v) { return SameVersion(*v, copy); });
                 if (!held) {
+                    merged.copiesOf.emplace_back(copy.windowId, id);
                     madeCopies.push_back(std::make_unique<CardRecord>(std::move(copy)));
                     copyGroup.versions.push_back(madeCopies.back().get());
                     next.push_back(madeCopies.back()->windowId);

@@ -26,7 +26,9 @@ struct MergedCards {
     std::vector<CardRecord> cards;         // sorted by windowId
     std::vector<CardTombstone> tombstones; // the newest per card, sorted by windowId
     size_t conflictCopies = 0;             // cards made for contents that lost to a newer one
-    size_t untrusted = 0;                  // contents and tombstones of other PCs left out as from the future
+    // Each card made so, and the card whose content it lost to (to be shown beside it).
+    std::vector<std::pair<std::wstring, std::wstring>> copiesOf;
+    size_t untrusted = 0; // contents and tombstones of other PCs left out as from the future
 };
 
 // Merges this PC's set with the other PCs' sets (files, conflict copies of files; an old file of this

@@ -310,6 +310,20 @@ TEST(CardSync, OneMemoEditedOnBothPCsApartKeepsTheNewerAndBringsTheOtherBackBesi
             20s))
             << pc->sorvin.Cards().size() << " cards";
     }
+    // The copy comes up beside the card, as an added card does, on the PC whose merge made it (the other
+    // learns of it as a card of the first PC's file and places it as any new card).
+    bool beside = false;
+    for (SyncedPC* pc : {&a, &b}) {
+        const HWND card = pc->CardTitled(L"Shared");
+        const HWND copy = pc->CardTitled(L"Shared（競合）");
+        ASSERT_TRUE(card != nullptr && copy != nullptr);
+        RECT cardRect = {};
+        RECT copyRect = {};
+        GetWindowRect(card, &cardRect);
+        GetWindowRect(copy, &copyRect);
+        beside = beside || (copyRect.left - cardRect.left == 28 && copyRect.top - cardRect.top == 28);
+    }
+    EXPECT_TRUE(beside);
     ASSERT_TRUE(a.sorvin.Exit());
     ASSERT_TRUE(b.sorvin.Exit());
     for (const SyncedPC* pc : {&a, &b}) {

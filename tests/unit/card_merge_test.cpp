@@ -153,6 +153,8 @@ TEST(CardMerge, ACopyThatTheOtherPCAlreadyMadeIsOneCardAndItsLaterEditStays) {
     MergedCards onB = MergeCardSets(b, {a}, kNow);
     ASSERT_EQ(onB.cards.size(), 2u);
     ASSERT_EQ(onB.conflictCopies, 1u);
+    ASSERT_EQ(onB.copiesOf.size(), 1u);
+    EXPECT_EQ(onB.copiesOf[0].second, L"c");
     // B renames the copy, then A merges B's file and its own content again.
     CardSet bLater;
     bLater.cards = onB.cards;
@@ -391,8 +393,12 @@ struct Simulation {
                 NoteHeld(devices[device]);
             }
         }
-        MergedCards a{devices[0].local.cards, devices[0].local.tombstones};
-        MergedCards b{devices[1].local.cards, devices[1].local.tombstones};
+        MergedCards a;
+        a.cards = devices[0].local.cards;
+        a.tombstones = devices[0].local.tombstones;
+        MergedCards b;
+        b.cards = devices[1].local.cards;
+        b.tombstones = devices[1].local.tombstones;
         if (failure.empty() && !SameMerge(a, b)) {
             failure = "the PCs hold different cards after their files met";
         }
