@@ -175,6 +175,15 @@ void MergeNow() {
         }
     }
     const MergedCards merged = MergeCardSets(LocalSet(), others, now);
+    // A sync client's copy is in this PC's cards now, and in its file below: it goes aside, unless part
+    // of it waits for this PC's clock to catch up.
+    if (merged.untrusted == 0) {
+        for (const DeviceFile& file : files) {
+            if (file.state == DeviceFileState::Read && file.nameInfo.kind == DeviceFileName::ConflictCopy) {
+                SetAsideMergedCopy(state.folder, file.name);
+            }
+        }
+    }
     Settings().sync.deletedCards = merged.tombstones;
     if (Apply(merged)) {
         ScheduleSave();

@@ -185,6 +185,16 @@ bool WriteDeviceFile(const std::wstring& syncFolder, const std::wstring& deviceI
                               BuildDeviceFileText(deviceId, set, nowMs));
 }
 
+bool SetAsideMergedCopy(const std::wstring& syncFolder, const std::wstring& name) {
+    const std::wstring folder = DeviceFolder(syncFolder);
+    const std::wstring aside = folder + L"\\merged";
+    if (!CreateDirectoryW(aside.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+        return false;
+    }
+    return MoveFileExW((folder + L"\\" + name).c_str(), (aside + L"\\" + name).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != FALSE;
+}
+
 std::vector<DeviceFile> ReadDeviceFiles(const std::wstring& syncFolder, long long nowMs) {
     std::vector<DeviceFile> files;
     const std::wstring folder = DeviceFolder(syncFolder);

@@ -56,6 +56,10 @@ DeviceFile ParseDeviceFile(std::string_view bytes, long long nowMs);
 bool WriteDeviceFile(const std::wstring& syncFolder, const std::wstring& deviceId, const CardSet& set,
                      long long nowMs);
 
+// Moves a sync client's copy of a device file, once merged, into <device folder>\merged, where it stays
+// for the user and is never read again. True when moved.
+bool SetAsideMergedCopy(const std::wstring& syncFolder, const std::wstring& name);
+
 // Every device file and conflict copy in the device folder, this PC's own included, sorted by name.
 // Empty when the folder is missing.
 std::vector<DeviceFile> ReadDeviceFiles(const std::wstring& syncFolder, long long nowMs);

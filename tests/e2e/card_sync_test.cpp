@@ -334,3 +334,46 @@ TEST(CardSync, OneMemoEditedOnBothPCsApartKeepsTheNewerAndBringsTheOtherBackBesi
         EXPECT_NE(settings->find("\"written on B\""), std::string::npos) << *settings;
     }
 }
+
+TEST(CardSync, CopiesThatSyncClientsMakeOfAFileAreReadAndSetAsideOnceMerged) {
+    const SyncSession session(true);
+    ASSERT_TRUE(session.ready);
+    Sorvin sorvin(session.data);
+    ASSERT_TRUE(sorvin.Start());
+    const std::wstring folder = session.sync + L"\\Sorvin";
+    ASSERT_TRUE(WaitUntil([&] { return OwnDeviceFile(folder).has_value(); }, 20s));
+    const std::wstring other(kOtherDevice.begin(), kOtherDevice.end());
+    const std::wstring names[] = {
+        other + L" (DESKTOP-1's conflicted copy 2026-12-21).json",
+        other + L"-DESKTOP-7Q2K.json",
+        other + L" (1).json",
+        other + L".sync-conflict-20261221-210455-ABCDEF7.json",
+    };
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i);
+        ASSERT_TRUE(
+            WriteFileBytes(folder + L"\\" + names[i],
+                           OtherFile(OtherCard("copy" + n, "Copy " + n, "kept in copy " + n, NowMs()))));
+    }
+    for (int i = 0; i < 4; ++i) {
+        const std::wstring title = L"Sorvin - Copy " + std::to_wstring(i);
+        EXPECT_TRUE(
+            WaitUntil([&] { return FindWindowW(L"SorvinCardWindow", title.c_str()) != nullptr; }, 10s))
+            << Narrow(names[i]);
+    }
+    // Merged, each copy goes aside, where the user still finds it; the cards stay.
+    for (const std::wstring& name : names) {
+        EXPECT_TRUE(WaitUntil(
+            [&] { return FileExists(folder + L"\\merged\\" + name) && !FileExists(folder + L"\\" + name); },
+            10s))
+            << Narrow(name);
+    }
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto own = OwnDeviceFile(folder);
+            return own && own->second.find("\"kept in copy 3\"") != std::string::npos;
+        },
+        10s));
+    EXPECT_EQ(sorvin.Cards().size(), 5u);
+    ASSERT_TRUE(sorvin.Exit());
+}
