@@ -377,3 +377,33 @@ TEST(CardSync, CopiesThatSyncClientsMakeOfAFileAreReadAndSetAsideOnceMerged) {
     EXPECT_EQ(sorvin.Cards().size(), 5u);
     ASSERT_TRUE(sorvin.Exit());
 }
+
+TEST(CardSync, ASyncFolderThatGoesAwayIsNotMadeAgainAndIsSyncedWithOnceItComesBack) {
+    const SyncSession session(true);
+    ASSERT_TRUE(session.ready);
+    Sorvin sorvin(session.data);
+    ASSERT_TRUE(sorvin.Start());
+    const std::wstring folder = session.sync + L"\\Sorvin";
+    ASSERT_TRUE(WaitUntil([&] { return OwnDeviceFile(folder).has_value(); }, 20s));
+    // The drive is unplugged: the folder is gone while the program runs, and nothing is made again at
+    // its place (the Sorvin folder is, inside a sync folder that is there).
+    const std::wstring away = session.sync + L"-away";
+    ASSERT_TRUE(MoveFileW(session.sync.c_str(), away.c_str())) << GetLastError();
+    PumpMessagesFor(2500ms);
+    EXPECT_FALSE(FileExists(session.sync));
+    ASSERT_EQ(sorvin.Cards().size(), 1u);
+    // Meanwhile the other PC wrote its file there; the drive comes back.
+    const std::wstring other(kOtherDevice.begin(), kOtherDevice.end());
+    ASSERT_TRUE(WriteFileBytes(away + L"\\Sorvin\\" + other + L".json",
+                               OtherFile(OtherCard("theirs", "Laptop", "from the laptop", NowMs()))));
+    ASSERT_TRUE(MoveFileW(away.c_str(), session.sync.c_str())) << GetLastError();
+    EXPECT_TRUE(
+        WaitUntil([] { return FindWindowW(L"SorvinCardWindow", L"Sorvin - Laptop") != nullptr; }, 15s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto own = OwnDeviceFile(folder);
+            return own && own->second.find("\"from the laptop\"") != std::string::npos;
+        },
+        10s));
+    ASSERT_TRUE(sorvin.Exit());
+}
