@@ -64,6 +64,17 @@ std::optional<std::pair<std::wstring, std::string>> OwnDeviceFile(const std::wst
     return std::nullopt;
 }
 
+// Starts the program and waits for its own device file in folder.
+testing::AssertionResult StartSyncing(Sorvin& sorvin, const std::wstring& folder) {
+    if (testing::AssertionResult started = sorvin.Start(); !started) {
+        return started;
+    }
+    if (!WaitUntil([&] { return OwnDeviceFile(folder).has_value(); }, 20s)) {
+        return testing::AssertionFailure() << "no device file of this PC in " << Narrow(folder);
+    }
+    return testing::AssertionSuccess();
+}
+
 // A data folder with one text card "Mine" ("local memo"), and an empty folder to sync through, named in
 // the settings when syncing.
 struct SyncSession {
@@ -339,9 +350,8 @@ TEST(CardSync, CopiesThatSyncClientsMakeOfAFileAreReadAndSetAsideOnceMerged) {
     const SyncSession session(true);
     ASSERT_TRUE(session.ready);
     Sorvin sorvin(session.data);
-    ASSERT_TRUE(sorvin.Start());
     const std::wstring folder = session.sync + L"\\Sorvin";
-    ASSERT_TRUE(WaitUntil([&] { return OwnDeviceFile(folder).has_value(); }, 20s));
+    ASSERT_TRUE(StartSyncing(sorvin, folder));
     const std::wstring other(kOtherDevice.begin(), kOtherDevice.end());
     const std::wstring names[] = {
         other + L" (DESKTOP-1's conflicted copy 2026-12-21).json",
@@ -382,9 +392,8 @@ TEST(CardSync, ASyncFolderThatGoesAwayIsNotMadeAgainAndIsSyncedWithOnceItComesBa
     const SyncSession session(true);
     ASSERT_TRUE(session.ready);
     Sorvin sorvin(session.data);
-    ASSERT_TRUE(sorvin.Start());
     const std::wstring folder = session.sync + L"\\Sorvin";
-    ASSERT_TRUE(WaitUntil([&] { return OwnDeviceFile(folder).has_value(); }, 20s));
+    ASSERT_TRUE(StartSyncing(sorvin, folder));
     // The drive is unplugged: the folder is gone while the program runs, and nothing is made again at
     // its place (the Sorvin folder is, inside a sync folder that is there).
     const std::wstring away = session.sync + L"-away";
