@@ -355,17 +355,39 @@ std::string SorvinProcessesText() {
     return text.empty() ? "no sorvin.exe runs" : "sorvin.exe processes running: " + text;
 }
 
+std::string Utf8(const std::wstring& text) {
+    std::string narrow(text.size() * 3, '\0');
+    narrow.resize(static_cast<size_t>(
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(),
+                            static_cast<int>(narrow.size()), nullptr, nullptr)));
+    return narrow;
+}
+
+// Every process of the Wine session by name and id: a start that hangs before its first window may be
+// waiting on something another one holds.
+std::string SessionProcessesText() {
+    std::string text;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) {
+        return "the process list could not be read";
+    }
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+        text += text.empty() ? "" : ", ";
+        text += Utf8(entry.szExeFile) + " " + std::to_string(entry.th32ProcessID);
+    }
+    CloseHandle(snapshot);
+    return text;
+}
+
 // The classes of a process's top-level windows, the hidden ones marked, to tell a start that hangs from
 // one that shows something else.
 std::string WindowClassesText(DWORD processId) {
     std::string text;
     for (HWND window : TopLevelWindows(processId, nullptr, false)) {
-        const std::wstring name = ClassNameOf(window);
-        std::string narrow(name.size() * 3, '\0');
-        narrow.resize(static_cast<size_t>(
-            WideCharToMultiByte(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), narrow.data(),
-                                static_cast<int>(narrow.size()), nullptr, nullptr)));
-        text += (text.empty() ? "" : ", ") + narrow + (IsWindowVisible(window) ? "" : " (hidden)");
+        text += (text.empty() ? "" : ", ") + Utf8(ClassNameOf(window)) +
+                (IsWindowVisible(window) ? "" : " (hidden)");
     }
     return text.empty() ? "no top-level window" : "its top-level windows: " + text;
 }
@@ -412,7 +434,8 @@ testing::AssertionResult Sorvin::Start(const std::wstring& arguments, size_t car
         return testing::AssertionFailure()
                << "sorvin.exe (process " << process_.Id() << ") runs but showed " << shown << " of " << cards
                << " card windows within " << MillisecondsSince(started) << " ms ("
-               << WindowClassesText(process_.Id()) << ")";
+               << WindowClassesText(process_.Id()) << "; the session's processes: " << SessionProcessesText()
+               << ")";
     }
     // Met at the end: an instance that holds the mutex now most likely held it at the start too.
     const bool metInstance = TestInstanceHoldsTheMutex();
