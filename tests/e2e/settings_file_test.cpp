@@ -358,8 +358,11 @@ TEST(SettingsFile, TemporaryPathThatIsAFolderStillLetsChangesLand) {
     EXPECT_NE(saved.find("\"left\": 30,"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\"top\": 40,"), std::string::npos) << saved;
     EXPECT_EQ(ReadText(folder + L"\\keep.txt"), "kept");
-    EXPECT_EQ(FileNames(temp.path()), (std::vector<std::wstring>{L"settings.json", L"settings.json.tmp",
-                                                                 L"settings.wpf-backup.json"}));
+    // The rolling backups' folder is there only when a background save landed before the exit.
+    std::vector<std::wstring> names = FileNames(temp.path());
+    names.erase(std::remove(names.begin(), names.end(), L"backups"), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"settings.json", L"settings.json.tmp",
+                                                L"settings.wpf-backup.json"}));
 }
 
 TEST(SettingsFile, TestInstanceNeverImportsFromTheOlderLocation) {

@@ -80,8 +80,14 @@ TEST(TextCard, FormattingShortcutsDoNothingWhileEditingShortcutsWork) {
         const Selection all = SelectionOf(memo);
         return all.start == 0 && all.end >= 16;
     }));
-    KeyPress('C', true);
-    EXPECT_TRUE(WaitUntil([&] { return ClipboardText() == std::optional<std::wstring>(text); }));
+    // The rich edit's own copy gives up when the clipboard is open elsewhere, and this test's reading of
+    // it is such a moment: the key is pressed again if nothing came.
+    bool copied = false;
+    for (int attempt = 0; attempt < 3 && !copied; ++attempt) {
+        KeyPress('C', true);
+        copied = WaitUntil([&] { return ClipboardText() == std::optional<std::wstring>(text); }, 3s, 50ms);
+    }
+    EXPECT_TRUE(copied);
     KeyPress('X', true);
     EXPECT_TRUE(TextBecomes(memo, L""));
     KeyPress('Z', true);
