@@ -12,12 +12,6 @@ bool RequestWatcher::Start(const HANDLE* events, const WPARAM* codes, DWORD coun
     if (count > kMaxEvents) {
         count = kMaxEvents;
     }
-    stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!stop_) {
-        return false;
-    }
-    // The stop event comes first, so that a stop is seen even while requests keep coming.
-    handles_[0] = stop_.get();
     for (DWORD i = 0; i < count; ++i) {
         handles_[i + 1] = events[i];
         codes_[i] = codes[i];
@@ -25,28 +19,23 @@ bool RequestWatcher::Start(const HANDLE* events, const WPARAM* codes, DWORD coun
     count_ = count;
     target_ = target;
     message_ = message;
-    thread_.reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
-    if (!thread_) {
-        stop_.reset();
+    if (!thread_.Start(Run, this)) {
+        count_ = 0;
         return false;
     }
     return true;
 }
 
 void RequestWatcher::Stop() {
-    if (!thread_) {
-        return;
-    }
-    SetEvent(stop_.get());
     // The thread only waits and posts, so it ends at once.
-    WaitForSingleObject(thread_.get(), INFINITE);
-    thread_.reset();
-    stop_.reset();
+    thread_.Stop();
     count_ = 0;
 }
 
 DWORD WINAPI RequestWatcher::Run(void* self) {
     auto* watcher = static_cast<RequestWatcher*>(self);
+    // The stop event comes first, so that a stop is seen even while requests keep coming.
+    watcher->handles_[0] = watcher->thread_.StopEvent();
     const DWORD handleCount = watcher->count_ + 1;
     for (;;) {
         const DWORD result = WaitForMultipleObjects(handleCount, watcher->handles_, FALSE, INFINITE);

@@ -9,7 +9,7 @@
 class RequestWatcher {
   public:
     RequestWatcher() = default;
-    ~RequestWatcher() { Stop(); }
+    ~RequestWatcher() = default;
     RequestWatcher(const RequestWatcher&) = delete;
     RequestWatcher& operator=(const RequestWatcher&) = delete;
 
@@ -25,8 +25,7 @@ class RequestWatcher {
   private:
     static DWORD WINAPI Run(void* self);
 
-    KernelHandle stop_;
-    KernelHandle thread_;
+    StoppableThread thread_;
     HANDLE handles_[kMaxEvents + 1] = {};
     WPARAM codes_[kMaxEvents] = {};
     DWORD count_ = 0;

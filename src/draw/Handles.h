@@ -42,6 +42,47 @@ struct KernelHandleTraits {
 // Events, mutexes, threads, processes and files (INVALID_HANDLE_VALUE counts as empty).
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 
+// A thread that runs until it is asked to stop: it owns the thread and the stop event its work waits
+// on beside its own handles, and Stop (or destruction) signals that event and waits for the thread.
+class StoppableThread {
+  public:
+    StoppableThread() = default;
+    ~StoppableThread() { Stop(); }
+    StoppableThread(const StoppableThread&) = delete;
+    StoppableThread& operator=(const StoppableThread&) = delete;
+
+    // Stops a thread under way, then runs run(parameter) on a new one; false when none could start.
+    bool Start(LPTHREAD_START_ROUTINE run, void* parameter) {
+        Stop();
+        stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        if (!stop_) {
+            return false;
+        }
+        thread_.reset(CreateThread(nullptr, 0, run, parameter, 0, nullptr));
+        if (!thread_) {
+            stop_.reset();
+            return false;
+        }
+        return true;
+    }
+    // Signals the stop event and waits for the thread to end; nothing when none runs.
+    void Stop() {
+        if (!thread_) {
+            return;
+        }
+        SetEvent(stop_.get());
+        WaitForSingleObject(thread_.get(), INFINITE);
+        thread_.reset();
+        stop_.reset();
+    }
+    // Signalled once the thread is to end; valid while it runs.
+    HANDLE StopEvent() const { return stop_.get(); }
+
+  private:
+    KernelHandle stop_;
+    KernelHandle thread_;
+};
+
 struct FindHandleTraits {
     using Handle = HANDLE;
     static Handle Invalid() { return INVALID_HANDLE_VALUE; }

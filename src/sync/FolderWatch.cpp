@@ -10,26 +10,11 @@ bool FolderWatch::Start(const std::wstring& folder, HWND target, UINT message) {
     folder_ = folder;
     target_ = target;
     message_ = message;
-    stop_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!stop_) {
-        return false;
-    }
-    thread_.reset(CreateThread(nullptr, 0, Run, this, 0, nullptr));
-    if (!thread_) {
-        stop_.reset();
-        return false;
-    }
-    return true;
+    return thread_.Start(Run, this);
 }
 
 void FolderWatch::Stop() {
-    if (!thread_) {
-        return;
-    }
-    SetEvent(stop_.get());
-    WaitForSingleObject(thread_.get(), INFINITE);
-    thread_.reset();
-    stop_.reset();
+    thread_.Stop();
 }
 
 DWORD WINAPI FolderWatch::Run(void* self) {
@@ -45,7 +30,7 @@ void FolderWatch::Watch() {
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
         if (!folder) {
             wasMissing = true;
-            if (WaitForSingleObject(stop_.get(), kMissingFolderRetryMs) == WAIT_OBJECT_0) {
+            if (WaitForSingleObject(thread_.StopEvent(), kMissingFolderRetryMs) == WAIT_OBJECT_0) {
                 return;
             }
             continue;
@@ -69,7 +54,7 @@ void FolderWatch::Watch() {
                                        &overlapped, nullptr)) {
                 break; // the folder went away: looked for again
             }
-            const HANDLE waits[2] = {stop_.get(), done.get()};
+            const HANDLE waits[2] = {thread_.StopEvent(), done.get()};
             const DWORD woke = WaitForMultipleObjects(2, waits, FALSE, INFINITE);
             if (woke != WAIT_OBJECT_0 + 1) {
                 CancelIoEx(folder.get(), &overlapped);
@@ -86,7 +71,7 @@ void FolderWatch::Watch() {
             }
         }
         wasMissing = true;
-        if (WaitForSingleObject(stop_.get(), kMissingFolderRetryMs) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(thread_.StopEvent(), kMissingFolderRetryMs) == WAIT_OBJECT_0) {
             return;
         }
     }

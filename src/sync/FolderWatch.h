@@ -11,7 +11,7 @@
 class FolderWatch {
   public:
     FolderWatch() = default;
-    ~FolderWatch() { Stop(); }
+    ~FolderWatch() = default;
     FolderWatch(const FolderWatch&) = delete;
     FolderWatch& operator=(const FolderWatch&) = delete;
 
@@ -27,6 +27,5 @@ class FolderWatch {
     std::wstring folder_;
     HWND target_ = nullptr;
     UINT message_ = 0;
-    KernelHandle stop_;
-    KernelHandle thread_;
+    StoppableThread thread_;
 };
