@@ -19,6 +19,8 @@ constexpr wchar_t kAppClassName[] = L"SorvinAppWindow";
 // The logon session may end without the program being asked to exit, so everything still in
 // flight is written now.
 void SaveForEndOfSession() {
+    // A merge under way ends first; the cards are saved as its steps so far have left them.
+    StopCardSync();
     for (const auto& card : CardRegistry()) {
         card->FlushBeforeSave(FlushRead::Everything);
         card->CaptureGeometry();
@@ -63,6 +65,9 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_ENDSESSION:
         if (wParam != FALSE) {
             SaveForEndOfSession();
+        } else {
+            // The session goes on after all: so does the sync that its end stopped.
+            StartCardSync(window);
         }
         return 0;
     case WM_CLOSE:
@@ -76,6 +81,8 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             MakeNextCards(window);
         } else if (wParam == kSyncTimerId) {
             OnSyncTimer();
+        } else if (wParam == kSyncApplyTimerId) {
+            OnSyncApplyTimer();
         }
         return 0;
     case WM_HOTKEY:
@@ -93,6 +100,9 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     case WM_APP_SYNC_CHANGED:
         OnSyncFolderChanged();
+        return 0;
+    case WM_APP_SYNC_MERGED:
+        OnSyncMerged();
         return 0;
     case WM_APP_PREPARE_SEARCH:
         PrepareSearch();

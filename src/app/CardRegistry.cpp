@@ -228,6 +228,15 @@ CardWindow* RemakeCard(CardWindow* card) {
     return found->get();
 }
 
+void PutAwayCard(CardWindow* card) {
+    auto& cards = State().cards;
+    auto found = std::find_if(cards.begin(), cards.end(),
+                              [card](const std::unique_ptr<CardWindow>& c) { return c.get() == card; });
+    if (found != cards.end()) {
+        RemoveCard(found, false);
+    }
+}
+
 void DeleteCard(CardWindow* card, HWND owner, bool confirm, bool leaveTombstone) {
     if (confirm) {
         const std::wstring text =
@@ -259,6 +268,8 @@ void ExitApplication() {
     // A start from now on finds no events to signal, so it waits for this instance to go and
     // then runs by itself instead of handing its request to an instance that will not serve it.
     StopServingRequests();
+    // A merge under way ends here: the cards are saved as its steps so far have left them.
+    StopCardSync();
     const KernelHandle trayRemoval = RemoveTrayIconInBackground();
     for (const auto& card : state.cards) {
         card->FlushBeforeSave(FlushRead::Everything);

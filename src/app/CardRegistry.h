@@ -21,6 +21,9 @@ void AddCard(CardWindow* source, CardKind kind);
 // Makes the card's window again from its record, whose shared content came from another PC; it stays
 // hidden when it was. The card in the registry's slot afterwards (null when the window failed).
 CardWindow* RemakeCard(CardWindow* card);
+// Takes away a card that another PC deleted: no question, no backup of its own and no tombstone
+// (the merge that asks for it brought the tombstone).
+void PutAwayCard(CardWindow* card);
 // leaveTombstone false for a card that never was anyone's, so no other PC hears of it.
 void DeleteCard(CardWindow* card, HWND owner, bool confirm, bool leaveTombstone = true);
 void ExitApplication();

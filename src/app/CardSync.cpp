@@ -8,23 +8,43 @@
 #include "sync/CardMerge.h"
 #include "sync/DeviceFile.h"
 #include "sync/FolderWatch.h"
+#include "sync/MergePlan.h"
+#include "sync/MergeWorker.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 constexpr DWORD kSyncTickMs = 500;
 // The files are read again now and then even without a change notice, which network folders and
 // some sync clients do not always give.
 constexpr ULONGLONG kRereadMs = 30000;
+// A step of a merge's outcome runs for about this long; input and paints come between two steps.
+constexpr double kApplyStepBudgetMs = 4;
+
+// A merge's outcome being applied, step by step.
+struct ApplyRun {
+    MergeOutcome outcome;
+    size_t next = 0;
+    bool changedAny = false;
+    // A card the user changed since the snapshot was left as it is: the next merge meets it.
+    bool leftOver = false;
+};
 
 struct SyncState {
     std::wstring folder;
+    HWND window = nullptr;
     FolderWatch watch;
+    MergeWorker worker;
     bool changed = true;
     unsigned long long written = 0;
     ULONGLONG lastRead = 0;
+    // A job is with the worker, its outcome not yet taken.
+    bool merging = false;
+    unsigned generation = 0;
+    std::optional<ApplyRun> apply;
 };
 
 SyncState& State() {
@@ -32,25 +52,15 @@ SyncState& State() {
     return state;
 }
 
-// Changes with every stamp of the shared content and every tombstone, so a change that is not yet in
-// this PC's file is seen without comparing contents.
-unsigned long long SharedSignature() {
-    unsigned long long hash = 14695981039346656037ULL;
-    const auto add = [&hash](unsigned long long value) {
-        for (int i = 0; i < 8; ++i) {
-            hash = (hash ^ ((value >> (i * 8)) & 0xFF)) * 1099511628211ULL;
-        }
-    };
+unsigned long long LocalSignature() {
+    SharedSignature signature;
     for (const auto& record : Settings().records) {
-        add(static_cast<unsigned long long>(record->contentChangedAt));
-        add(record->contentSeen.size());
-        add(std::hash<std::wstring>()(record->windowId));
+        signature.Add(*record);
     }
     for (const CardTombstone& tombstone : Settings().sync.deletedCards) {
-        add(static_cast<unsigned long long>(tombstone.deletedAt));
+        signature.Add(tombstone);
     }
-    add(Settings().records.size());
-    return hash;
+    return signature.Value();
 }
 
 CardSet LocalSet() {
@@ -75,19 +85,6 @@ void TakeSharedContent(CardRecord& into, const CardRecord& from) {
     into.contentSeen = from.contentSeen;
 }
 
-bool SameStamps(const CardRecord& a, const CardRecord& b) {
-    if (a.contentChangedAt != b.contentChangedAt || a.contentChangedBy != b.contentChangedBy ||
-        a.contentSeen.size() != b.contentSeen.size()) {
-        return false;
-    }
-    for (const SeenStamp& stamp : a.contentSeen) {
-        if (SeenAt(b.contentSeen, stamp.device) != stamp.at) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A card made for a content that lost comes up beside the card it lost to, as an added card does.
 void PlaceBesideOriginal(CardRecord& copy, const MergedCards& merged) {
     for (const auto& [copyId, originalId] : merged.copiesOf) {
@@ -107,103 +104,164 @@ void PlaceBesideOriginal(CardRecord& copy, const MergedCards& merged) {
     }
 }
 
-// Brings the running cards to the merged set: true when anything changed.
-bool Apply(const MergedCards& merged) {
-    std::map<std::wstring, const CardRecord*> wanted;
-    for (const CardRecord& card : merged.cards) {
-        wanted.emplace(card.windowId, &card);
-    }
-    bool changed = false;
-    std::map<std::wstring, CardWindow*> running;
-    std::vector<CardWindow*> gone;
+// A card being renamed, or under its settings dialog, is not changed under the user's hands.
+bool InUsersHands(const CardWindow& card) {
+    return card.titleEdit != nullptr || (card.window != nullptr && !IsWindowEnabled(card.window));
+}
+
+CardWindow* RunningCard(const std::wstring& windowId) {
     for (const auto& card : CardRegistry()) {
-        const auto found = wanted.find(card->record->windowId);
-        if (found == wanted.end()) {
-            gone.push_back(card.get());
-        } else {
-            running.emplace(card->record->windowId, card.get());
+        if (card->record->windowId == windowId) {
+            return card.get();
         }
     }
-    for (CardWindow* card : gone) {
-        // Its tombstone is in the merged set already; the deletion came from another PC.
-        DeleteCard(card, nullptr, false, false);
-        changed = true;
+    return nullptr;
+}
+
+// The card as the snapshot took it, its last keystrokes read first; null when the user changed it
+// since (or it is in the user's hands), so that the step leaves it alone.
+CardWindow* UntouchedCard(const CardRecord& snapshot) {
+    CardWindow* card = RunningCard(snapshot.windowId);
+    if (card == nullptr || InUsersHands(*card)) {
+        return nullptr;
     }
-    for (const CardRecord& card : merged.cards) {
-        const auto found = running.find(card.windowId);
-        if (found != running.end()) {
-            CardRecord& record = *found->second->record;
-            if (SameSharedContent(record, card) && SameStamps(record, card)) {
-                continue;
-            }
-            const bool remake = !SameSharedContent(record, card);
-            TakeSharedContent(record, card);
-            if (remake) {
-                RemakeCard(found->second);
-            }
-            changed = true;
-            continue;
+    card->FlushBeforeSave(FlushRead::Changes);
+    return UnchangedSince(*card->record, snapshot) ? card : nullptr;
+}
+
+// One step of the outcome; true when it made a window (which costs a step of its own).
+bool ApplyStep(ApplyRun& run, const MergeStep& step) {
+    const MergedCards& merged = run.outcome.merged;
+    switch (step.kind) {
+    case MergeStepKind::Remove: {
+        const CardRecord& snapshot = run.outcome.local.cards[step.local];
+        CardWindow* card = RunningCard(snapshot.windowId);
+        if (card == nullptr) {
+            return false; // the user deleted it too
+        }
+        card = UntouchedCard(snapshot);
+        if (card == nullptr) {
+            run.leftOver = true;
+            return false;
+        }
+        // Its tombstone is in this PC's already; the deletion came from another PC.
+        PutAwayCard(card);
+        run.changedAny = true;
+        return false;
+    }
+    case MergeStepKind::Update: {
+        const CardRecord& snapshot = run.outcome.local.cards[step.local];
+        CardWindow* card = UntouchedCard(snapshot);
+        if (card == nullptr) {
+            run.leftOver = true;
+            return false;
+        }
+        const CardRecord& wanted = merged.cards[step.merged];
+        const bool remake = !SameSharedContent(*card->record, wanted);
+        TakeSharedContent(*card->record, wanted);
+        run.changedAny = true;
+        if (remake) {
+            RemakeCard(card);
+            return true;
+        }
+        return false;
+    }
+    case MergeStepKind::Add: {
+        const CardRecord& wanted = merged.cards[step.merged];
+        const bool held = std::any_of(Settings().records.begin(), Settings().records.end(),
+                                      [&wanted](const auto& r) { return r->windowId == wanted.windowId; });
+        if (held) {
+            run.leftOver = true; // came back meanwhile (a restore): the next merge decides
+            return false;
         }
         auto record = NewCardRecord();
-        record->windowId = card.windowId;
-        TakeSharedContent(*record, card);
+        record->windowId = wanted.windowId;
+        TakeSharedContent(*record, wanted);
         PlaceBesideOriginal(*record, merged);
         CardRecord* added = AddRecord(std::move(record));
         if (CardWindow* window = CreateCardWindow(added)) {
             window->ShowNoActivate();
         }
-        changed = true;
+        run.changedAny = true;
+        return true;
     }
-    return changed;
+    }
+    return false;
 }
 
-void MergeNow() {
+double NowMs() {
+    LARGE_INTEGER frequency;
+    LARGE_INTEGER counter;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&counter);
+    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+void FinishApply() {
+    SyncState& state = State();
+    KillTimer(state.window, kSyncApplyTimerId);
+    if (!state.apply) {
+        return;
+    }
+    if (state.apply->changedAny) {
+        ScheduleSave();
+        NotifyWindowListChanged();
+    }
+    if (state.apply->leftOver) {
+        state.changed = true;
+    }
+    state.apply.reset();
+}
+
+void ApplyForAWhile() {
+    SyncState& state = State();
+    if (!state.apply) {
+        KillTimer(state.window, kSyncApplyTimerId);
+        return;
+    }
+    ApplyRun& run = *state.apply;
+    const double start = NowMs();
+    while (run.next < run.outcome.steps.size()) {
+        const MergeStep& step = run.outcome.steps[run.next];
+        // A window costs a step of its own: it is not begun late in one.
+        const bool makesWindow = step.kind == MergeStepKind::Add;
+        if (makesWindow && NowMs() - start > kApplyStepBudgetMs / 2) {
+            break;
+        }
+        ++run.next;
+        if (ApplyStep(run, step) || NowMs() - start >= kApplyStepBudgetMs) {
+            break;
+        }
+    }
+    if (run.next >= run.outcome.steps.size()) {
+        FinishApply();
+        return;
+    }
+    SetTimer(state.window, kSyncApplyTimerId, USER_TIMER_MINIMUM, nullptr);
+}
+
+void StartMerge() {
     SyncState& state = State();
     state.changed = false;
     state.lastRead = GetTickCount64();
     for (const auto& card : CardRegistry()) {
         card->FlushBeforeSave(FlushRead::Changes);
     }
-    const long long now = UnixTimeNowMs();
-    const std::vector<DeviceFile> files = ReadDeviceFiles(state.folder, now);
-    std::vector<CardSet> others;
-    for (const DeviceFile& file : files) {
-        if (file.state == DeviceFileState::Read) {
-            others.push_back(file.cards);
-        } else if (file.state == DeviceFileState::Blocked) {
-            state.changed = true; // held by a sync client or a scanner: the next tick tries again
-        }
-    }
-    const MergedCards merged = MergeCardSets(LocalSet(), others, now);
-    // A sync client's copy is in this PC's cards now, and in its file below: it goes aside, unless part
-    // of it waits for this PC's clock to catch up.
-    if (merged.untrusted == 0) {
-        for (const DeviceFile& file : files) {
-            if (file.state == DeviceFileState::Read && file.nameInfo.kind == DeviceFileName::ConflictCopy) {
-                SetAsideMergedCopy(state.folder, file.name);
-            }
-        }
-    }
-    Settings().sync.deletedCards = merged.tombstones;
-    if (Apply(merged)) {
-        ScheduleSave();
-        NotifyWindowListChanged();
-    }
-    const std::wstring& device = ThisDeviceId();
-    const bool mine = std::any_of(files.begin(), files.end(), [&device](const DeviceFile& f) {
-        return f.nameInfo.kind == DeviceFileName::Device && f.nameInfo.deviceId == device;
-    });
-    // Only a change is written: the write is itself a change of the folder, heard once more.
-    const unsigned long long signature = SharedSignature();
-    if ((!mine || signature != state.written) && WriteDeviceFile(state.folder, device, LocalSet(), now)) {
-        state.written = signature;
-    }
+    MergeJob job;
+    job.folder = state.folder;
+    job.deviceId = ThisDeviceId();
+    job.local = LocalSet();
+    job.nowMs = UnixTimeNowMs();
+    job.written = state.written;
+    job.generation = state.generation;
+    state.merging = state.worker.Post(std::move(job));
 }
 } // namespace
 
 void StartCardSync(HWND appWindow) {
+    StopCardSync();
     SyncState& state = State();
-    state.watch.Stop();
+    state.window = appWindow;
     state.folder = Settings().sync.syncFolder;
     state.changed = true;
     state.written = 0;
@@ -211,8 +269,28 @@ void StartCardSync(HWND appWindow) {
         KillTimer(appWindow, kSyncTimerId);
         return;
     }
+    state.worker.Start(appWindow, WM_APP_SYNC_MERGED);
     state.watch.Start(DeviceFolder(state.folder), appWindow, WM_APP_SYNC_CHANGED);
     SetTimer(appWindow, kSyncTimerId, kSyncTickMs, nullptr);
+}
+
+void StopCardSync() {
+    SyncState& state = State();
+    state.watch.Stop();
+    state.worker.Stop();
+    ++state.generation;
+    state.merging = false;
+    if (state.window != nullptr) {
+        KillTimer(state.window, kSyncApplyTimerId);
+    }
+    if (state.apply) {
+        // The steps so far stand, each whole; what is left comes back with the next merge.
+        if (state.apply->changedAny) {
+            ScheduleSave();
+        }
+        state.apply.reset();
+    }
+    state.changed = true;
 }
 
 const std::wstring& SyncingFolder() {
@@ -223,20 +301,50 @@ void OnSyncFolderChanged() {
     State().changed = true;
 }
 
-void OnSyncTimer() {
+void OnSyncMerged() {
     SyncState& state = State();
-    if (state.folder.empty() || IsExiting() || IsAwaitingHeldFile() || CardsStillToMake() > 0) {
+    std::optional<MergeOutcome> outcome = state.worker.Take();
+    if (!outcome || outcome->generation != state.generation) {
         return;
     }
-    // A card being renamed, or under its settings dialog, is not made again under the user's hands:
+    state.merging = false;
+    if (outcome->blocked) {
+        state.changed = true;
+    }
+    if (outcome->fileCurrent) {
+        state.written = outcome->written;
+    }
+    TakeInTombstones(Settings().sync.deletedCards, outcome->merged.tombstones);
+    if (outcome->steps.empty()) {
+        return;
+    }
+    state.apply.emplace();
+    state.apply->outcome = std::move(*outcome);
+    ApplyForAWhile();
+}
+
+void OnSyncApplyTimer() {
+    if (IsExiting()) {
+        KillTimer(State().window, kSyncApplyTimerId);
+        return;
+    }
+    ApplyForAWhile();
+}
+
+void OnSyncTimer() {
+    SyncState& state = State();
+    if (state.folder.empty() || state.merging || state.apply || IsExiting() || IsAwaitingHeldFile() ||
+        CardsStillToMake() > 0) {
+        return;
+    }
+    // A card being renamed, or under its settings dialog, is not changed under the user's hands:
     // the merge waits until they are done.
     for (const auto& card : CardRegistry()) {
-        if (card->titleEdit != nullptr || (card->window != nullptr && !IsWindowEnabled(card->window))) {
+        if (InUsersHands(*card)) {
             return;
         }
     }
-    if (state.changed || SharedSignature() != state.written ||
-        GetTickCount64() - state.lastRead > kRereadMs) {
-        MergeNow();
+    if (state.changed || LocalSignature() != state.written || GetTickCount64() - state.lastRead > kRereadMs) {
+        StartMerge();
     }
 }
