@@ -168,11 +168,35 @@ make_prefix() {
     mv "$prefix.new" "$prefix"
 }
 
+# Wine closes a desktop a second after its last program has left it, and a program starting in that
+# instant (or one whose start of the desktop process fails on a loaded machine) then runs without a
+# desktop and never shows a window. The session's desktop is started here once and kept for its whole
+# life, as the logon keeps it on Windows. Without the program built (a folder used before its first
+# build), the session runs as Wine runs it.
+start_desktop() {
+    local prefix=$1 anchor=$build/session_desktop.exe ready attempt
+    [ -f "$anchor" ] || return 0
+    ready=$state/desktop-$(basename "$prefix").ready
+    for attempt in 1 2 3; do
+        rm -f "$ready"
+        WINEPREFIX=$prefix setsid wine "$anchor" "$(winepath_of "$ready")" </dev/null >/dev/null 2>&1 9>&- 8>&- 7>&- &
+        for _ in $(seq 1 300); do
+            [ -f "$ready" ] && return 0
+            kill -0 $! 2>/dev/null || break
+            sleep 0.1
+        done
+        echo "wine-session: the desktop of $prefix did not start (attempt $attempt)" >&2
+        kill $! 2>/dev/null || true
+    done
+    echo "wine-session: $prefix runs without a kept desktop" >&2
+}
+
 start_server() {
     local prefix=$1
     # A persistent server; its helpers must not inherit any pipe a caller waits on.
     WINEPREFIX=$prefix setsid wineserver -p </dev/null >/dev/null 2>&1 9>&- 8>&- || true
     WINEPREFIX=$prefix setsid wine cmd /c exit </dev/null >/dev/null 2>&1 9>&- 8>&- || true
+    start_desktop "$prefix"
     echo "$prefix" >>"$state/prefixes"
 }
 
