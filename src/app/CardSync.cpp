@@ -157,13 +157,15 @@ bool ApplyStep(ApplyRun& run, const MergeStep& step) {
             return false;
         }
         const CardRecord& wanted = merged.cards[step.merged];
-        const bool remake = !SameSharedContent(*card->record, wanted);
+        const CardRecord before = *card->record;
         TakeSharedContent(*card->record, wanted);
         run.changedAny = true;
-        if (remake) {
+        // Only another kind needs another panel, and so another window.
+        if (before.kind != wanted.kind) {
             RemakeCard(card);
             return true;
         }
+        card->ShowReplacedContent(before);
         return false;
     }
     case MergeStepKind::Add: {

@@ -79,6 +79,25 @@ void CardWindow::ApplyAppearance() {
     InvalidateRect(window, nullptr, FALSE);
 }
 
+void CardWindow::ShowReplacedContent(const CardRecord& before) {
+    if (window == nullptr) {
+        return;
+    }
+    if (before.colorPresetId != record->colorPresetId) {
+        ApplyColors();
+    }
+    if (before.windowTitle != record->windowTitle) {
+        UpdateCaption();
+    }
+    if (before.semiTransparent != record->semiTransparent) {
+        ApplyAlpha();
+    }
+    if (!before.textContent.SharesWith(record->textContent) || before.pinnedPaths != record->pinnedPaths) {
+        Content([&before](auto& p) { p.ContentReplaced(before); });
+    }
+    InvalidateRect(window, nullptr, FALSE);
+}
+
 LRESULT CardWindow::OnCtlColorEdit(WPARAM wParam, LPARAM lParam) {
     LRESULT result = 0;
     if (Content([&](auto& p) { return p.OwnMessage(WM_CTLCOLOREDIT, wParam, lParam, result); })) {

@@ -116,6 +116,10 @@ struct CardWindow final : PanelHost {
     void ApplyCaptureExclusion();
     // Re-applies what the card settings dialog can change.
     void ApplyAppearance();
+    // The record's shared content (title, preset, translucency, memo, pins; never its kind) was
+    // replaced from elsewhere, right after a flush; `before` is what it held. The running card shows
+    // it: the window, its focus and the memo's caret stay.
+    void ShowReplacedContent(const CardRecord& before);
     LRESULT OnCtlColorEdit(WPARAM wParam, LPARAM lParam);
 
     // Renaming in place (TitleEdit.cpp).

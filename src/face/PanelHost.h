@@ -6,7 +6,8 @@
 // set of that DPI), its colours and brushes, and a request to save. The card hands the content area
 // on through the same named calls on either panel:
 //  - construction: CreateContent (the children, or the tiles), then LoadContent once the card has
-//    its colours, fonts and size;
+//    its colours, fonts and size; ContentReplaced(before) when the record's memo or pins were
+//    replaced from elsewhere (another PC), the panel being kept;
 //  - style: ApplyColors, ApplyFonts, DpiChanged (after the card has taken the new DPI and fonts);
 //  - Layout (the client size changed) and Paint (the content area of the card's off-screen bitmap,
 //    already filled with the base colour and in TRANSPARENT mode; `update` is the paint rectangle);

@@ -113,6 +113,59 @@ bool ReadsBackUnchanged(std::wstring_view text) {
     return true;
 }
 
+size_t MemoSplice::Moved(size_t index) const {
+    if (index <= from) {
+        return index;
+    }
+    if (index >= from + removed) {
+        return index - removed + piece.size();
+    }
+    return std::min(index, from + piece.size());
+}
+
+std::optional<MemoSplice> SpliceBetween(std::wstring_view before, std::wstring_view after) {
+    if (!ReadsBackUnchanged(before) || !ReadsBackUnchanged(after)) {
+        return std::nullopt;
+    }
+    const size_t shorter = std::min(before.size(), after.size());
+    size_t start = 0;
+    while (start < shorter && before[start] == after[start]) {
+        ++start;
+    }
+    size_t tail = 0;
+    while (tail < shorter - start && before[before.size() - 1 - tail] == after[after.size() - 1 - tail]) {
+        ++tail;
+    }
+    // Neither a CR LF pair nor a surrogate pair is parted: the control holds each as one piece.
+    const auto parts = [](std::wstring_view text, size_t at) {
+        return at > 0 && at < text.size() &&
+               ((text[at - 1] == L'\r' && text[at] == L'\n') ||
+                (text[at - 1] >= 0xD800 && text[at - 1] <= 0xDBFF && text[at] >= 0xDC00 &&
+                 text[at] <= 0xDFFF));
+    };
+    while (start > 0 && (parts(before, start) || parts(after, start))) {
+        --start;
+    }
+    while (tail > 0 && (parts(before, before.size() - tail) || parts(after, after.size() - tail))) {
+        --tail;
+    }
+    const auto crs = [](std::wstring_view text) {
+        return static_cast<size_t>(std::count(text.begin(), text.end(), L'\r'));
+    };
+    MemoSplice splice;
+    splice.from = start - crs(before.substr(0, start));
+    const std::wstring_view gone = before.substr(start, before.size() - tail - start);
+    splice.removed = gone.size() - crs(gone);
+    const std::wstring_view coming = after.substr(start, after.size() - tail - start);
+    splice.piece.reserve(coming.size());
+    for (const wchar_t c : coming) {
+        if (c != L'\n') {
+            splice.piece += c;
+        }
+    }
+    return splice;
+}
+
 std::optional<TextSpan> LineSpanAtInCrLf(std::wstring_view crlf, std::ptrdiff_t index) {
     CrLfIndex fresh;
     return fresh.LineSpanAt(crlf, index);

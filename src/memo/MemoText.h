@@ -23,6 +23,21 @@ bool SpliceCrLf(std::wstring& record, size_t from, size_t tail, std::wstring_vie
 // holds no NUL nor any other character the control may treat as a break or a stop.
 bool ReadsBackUnchanged(std::wstring_view text);
 
+// What turns a memo showing one CR LF text into one showing another, in the control's indices: the
+// characters [from, from + removed) make way for `piece` (CR form). The parts both texts share at
+// their start and end stay, cut where no CR LF pair or surrogate pair is parted.
+struct MemoSplice {
+    size_t from = 0;
+    size_t removed = 0;
+    std::wstring piece;
+    // Where a caret at `index` stands afterwards: as it was before the change, moved on by it after
+    // the change, and at the end of the new piece at the latest when it was inside.
+    size_t Moved(size_t index) const;
+};
+// Empty unless both texts read back unchanged (ReadsBackUnchanged), as only then do their CR LF
+// places map onto the control's indices.
+std::optional<MemoSplice> SpliceBetween(std::wstring_view before, std::wstring_view after);
+
 // Where the block of a load in pieces that starts at `start` ends: at the end of the first line that
 // ends after `size` characters, when one ends within as many again; otherwise there, moved on past a
 // place that would part a CR from the CR or LF after it or the halves of a surrogate pair, which

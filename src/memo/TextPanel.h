@@ -87,6 +87,13 @@ struct TextPanel {
     void EndLoad();
     void ApplyColors();
     void ApplyFonts();
+    // The record's memo was replaced from elsewhere, `before` what it held (MemoReplace.cpp): the
+    // memo shows the new text, with the caret and view kept where only a stretch of it changed.
+    void ContentReplaced(const CardRecord& before);
+    // The new text in place of the old one's differing stretch; false when the memo did not come
+    // out as the record (it is then loaded whole).
+    bool PutSplice(const MemoSplice& splice);
+    void ReloadContent();
     void DpiChanged() {}
     void Layout();
     void Paint(HDC dc, const RECT& update);

@@ -51,6 +51,8 @@ struct ShortcutPanel {
     // The card's calls (face/PanelHost.h).
     void CreateContent();
     void LoadContent() {}
+    // The record's pins were replaced from elsewhere: the tiles follow, icons of paths kept stay.
+    void ContentReplaced(const CardRecord&) { RebuildShortcutItems(); }
     void ApplyColors() {}
     void ApplyFonts() {}
     void DpiChanged();

@@ -1,6 +1,7 @@
 // Cards synced through a folder, end to end: the running program against the files another PC writes
 // into the sync folder (here the test plays that PC), and the program's own device file read back.
 #include "dialogs_e2e.h"
+#include "text_card_e2e.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 using namespace e2e;
+using namespace text_e2e;
 
 namespace {
 const std::string kOtherDevice = "fedcba9876543210fedcba9876543210";
@@ -412,6 +414,56 @@ TEST(CardSync, ASyncFolderThatGoesAwayIsNotMadeAgainAndIsSyncedWithOnceItComesBa
         [&] {
             const auto own = OwnDeviceFile(folder);
             return own && own->second.find("\"from the laptop\"") != std::string::npos;
+        },
+        10s));
+    ASSERT_TRUE(sorvin.Exit());
+}
+
+TEST(CardSync, AMemoChangedOnAnotherPCShowsInTheRunningCardWhichKeepsItsWindowFocusAndCaret) {
+    const SyncSession session(true);
+    ASSERT_TRUE(session.ready);
+    Sorvin sorvin(session.data);
+    const std::wstring folder = session.sync + L"\\Sorvin";
+    ASSERT_TRUE(StartSyncing(sorvin, folder));
+    const TextCard card = FindTextCard(sorvin);
+    ASSERT_NE(card.memo, nullptr);
+    ASSERT_TRUE(BringToFront(card.card));
+    ASSERT_TRUE(FocusMemo(card));
+    ASSERT_TRUE(Send(card.memo, EM_SETSEL, 3, 3));
+
+    // The laptop took in our card and changed its title and memo after the caret.
+    const std::wstring other(kOtherDevice.begin(), kOtherDevice.end());
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\" + other + L".json",
+                               OtherFile(OtherCard("mine", "Mine on the laptop",
+                                                   "local memo\\r\\nand a line from the laptop", NowMs()))));
+    ASSERT_TRUE(
+        WaitUntil([&] { return MemoText(card.memo) == L"local memo\rand a line from the laptop"; }, 10s))
+        << Narrow(MemoText(card.memo));
+    EXPECT_TRUE(WaitUntil([&] { return WindowText(card.card) == L"Sorvin - Mine on the laptop"; }, 5s))
+        << Narrow(WindowText(card.card));
+    // The same window and memo, the focus and the caret where they were.
+    ASSERT_EQ(sorvin.Cards().size(), 1u);
+    EXPECT_EQ(sorvin.Cards().front(), card.card);
+    EXPECT_EQ(FindTextCard(sorvin).memo, card.memo);
+    EXPECT_EQ(FocusOf(card.card), card.memo);
+    EXPECT_EQ(SelectionOf(card.memo), (Selection{3, 3}));
+
+    // The memo taken in is no edit of this PC's; a key typed afterwards is, and lands where it was typed.
+    const auto savedBy = [&](const std::string& text, const std::string& device) {
+        const auto settings = ReadFileBytes(sorvin.SettingsPath());
+        return settings && settings->find(text) != std::string::npos &&
+               settings->find("\"contentChangedBy\": \"" + device + "\"") != std::string::npos;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return savedBy("and a line from the laptop", kOtherDevice); }, 10s));
+    TypeText(L"X");
+    ASSERT_TRUE(
+        WaitUntil([&] { return MemoText(card.memo) == L"locXal memo\rand a line from the laptop"; }, 5s));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const auto own = OwnDeviceFile(folder);
+            return own &&
+                   own->second.find("locXal memo\\r\\nand a line from the laptop") != std::string::npos &&
+                   savedBy("locXal memo", Narrow(own->first));
         },
         10s));
     ASSERT_TRUE(sorvin.Exit());

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -225,4 +227,85 @@ TEST(LoadBlockEnd, BlocksJoinToTheTextAndPartNoPair) {
     EXPECT_EQ(LoadBlockEnd(lines, 6, 3), 9u);
     EXPECT_EQ(LoadBlockEnd(lines, 6, 12), 20u);
     EXPECT_EQ(LoadBlockEnd(lines, 0, 100), lines.size());
+}
+
+namespace {
+// The control's form of a CR LF text.
+std::wstring CrForm(std::wstring_view crlf) {
+    std::wstring out;
+    for (const wchar_t c : crlf) {
+        if (c != L'\n') {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
+TEST(SpliceBetween, TurnsTheControlsFormOfOneTextIntoTheOthersAndMovesTheCaretWithIt) {
+    struct Case {
+        const wchar_t* before;
+        const wchar_t* after;
+        size_t caret;
+        size_t movedTo;
+    } cases[] = {
+        {L"local memo", L"local memo\r\nand a line", 3, 3},
+        {L"one\r\ntwo", L"zero\r\none\r\ntwo", 5, 10},
+        {L"a\r\nb", L"a\r\r\nb", 0, 0}, // a lone CR in the new text: not for a splice
+        {L"same", L"same", 2, 2},
+        {L"abc\r\ndef", L"abc\r\n\r\ndef", 4, 4}, // at the insertion: before it
+        {L"x\xD83D\xDE00y", L"x\xD83D\xDE01y", 3, 3},
+        {L"caret inside the changed part", L"caret", 20, 5},
+    };
+    for (const Case& c : cases) {
+        const std::optional<MemoSplice> splice = SpliceBetween(c.before, c.after);
+        if (!ReadsBackUnchanged(c.after)) {
+            EXPECT_FALSE(splice.has_value());
+            continue;
+        }
+        ASSERT_TRUE(splice.has_value());
+        std::wstring control = CrForm(c.before);
+        control.replace(splice->from, splice->removed, splice->piece);
+        EXPECT_EQ(control, CrForm(c.after));
+        EXPECT_EQ(splice->Moved(c.caret), c.movedTo);
+    }
+}
+
+TEST(SpliceBetween, RandomEditsOfCrLfTextsComeOutWholeAndPartNoPair) {
+    const std::wstring alphabet[] = {L"a", L"b", L"\r\n", L"\xD83D\xDE00", L"\xD83D\xDE01", L" "};
+    for (unsigned seed = 1; seed <= 500; ++seed) {
+        std::mt19937 random(seed);
+        std::wstring before;
+        for (int i = 0; i < 12; ++i) {
+            before += alphabet[random() % 6];
+        }
+        std::wstring after = before;
+        for (int edits = static_cast<int>(random() % 3) + 1; edits > 0; --edits) {
+            // Whole pieces are cut and put in, so the text stays a CR LF text.
+            size_t at = 0;
+            std::vector<size_t> starts{0};
+            for (size_t i = 0; i < after.size(); ++i) {
+                if (!(after[i] == L'\n' || (after[i] >= 0xDC00 && after[i] <= 0xDFFF))) {
+                    starts.push_back(i);
+                }
+            }
+            starts.push_back(after.size());
+            at = starts[random() % starts.size()];
+            if (random() % 2 == 0 && at < after.size()) {
+                const size_t end = *std::upper_bound(starts.begin(), starts.end(), at);
+                after.erase(at, end - at);
+            } else {
+                after.insert(at, alphabet[random() % 6]);
+            }
+        }
+        const std::optional<MemoSplice> splice = SpliceBetween(before, after);
+        ASSERT_TRUE(splice.has_value()) << "seed " << seed;
+        std::wstring control = CrForm(before);
+        ASSERT_LE(splice->from + splice->removed, control.size()) << "seed " << seed;
+        control.replace(splice->from, splice->removed, splice->piece);
+        EXPECT_EQ(control, CrForm(after)) << "seed " << seed;
+        const std::wstring_view piece = splice->piece;
+        EXPECT_FALSE(!piece.empty() && piece.front() >= 0xDC00 && piece.front() <= 0xDFFF) << "seed " << seed;
+        EXPECT_FALSE(!piece.empty() && piece.back() >= 0xD800 && piece.back() <= 0xDBFF) << "seed " << seed;
+    }
 }
