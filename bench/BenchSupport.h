@@ -65,6 +65,16 @@ inline bool PrintAgainstGoal(const char* what, const Stats& shipped, const Stats
     return met;
 }
 
+// A figure with an absolute budget rather than a ratio: min and median of the shipped code, the
+// baseline's beside it for scale, and whether the median stays within `budgetMs`.
+inline bool PrintAgainstBudget(const char* what, const Stats& shipped, const Stats& base, double budgetMs) {
+    const double ratio = base.median > 0 ? shipped.median / base.median : 0;
+    const bool met = shipped.median <= budgetMs;
+    printf("  %-34s %9.3f / %9.3f ms   base %9.3f / %9.3f ms   %5.2fx   goal <= %.2f ms: %s\n", what,
+           shipped.min, shipped.median, base.min, base.median, ratio, budgetMs, met ? "met" : "MISSED");
+    return met;
+}
+
 // Lines of about 50 characters of words in mixed case, some Japanese, a few empty lines, joined by CR LF;
 // the same text for the same count on every run.
 inline std::wstring MakeWordMemo(int lines) {

@@ -1,7 +1,11 @@
 // The cost of painting one card (off-screen bitmap, one BitBlt) and of a hover change over the title-bar
-// buttons, in process through the real card window code, against a window whose paint is one FillRect,
-// measured in the same run. Prints medians and ratios.
-//   wine build/mingw/card_paint_bench.exe [iterations]
+// buttons, in process through the real card window code, against a window whose paint is one FillRect.
+// Every round times each figure once (the mean of `iterations` calls), in an order that turns with the
+// round, so drift on a busy machine reaches all alike; prints min and median over the rounds beside the
+// goal: a card's paint, and a hover change (which repaints only the two buttons it affects), each within
+// a quarter of a 60 Hz frame.
+//   wine build/mingw/card_paint_bench.exe [iterations] [rounds]
+#include "BenchSupport.h"
 #include "app/AppShell.h"
 #include "app/CardRegistry.h"
 #include "card/CardWindow.h"
@@ -25,26 +29,25 @@
 using namespace e2e;
 
 namespace {
-double NowUs() {
-    LARGE_INTEGER frequency;
-    LARGE_INTEGER counter;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1e6 / frequency.QuadPart;
-}
+// One figure: what it times, once per call.
+struct Figure {
+    const char* name;
+    std::function<void()> body;
+    std::vector<double> ms;
+};
 
-// Median over rounds of the mean time of one call, in microseconds.
-double MedianUs(int rounds, int iterations, const std::function<void()>& body) {
-    std::vector<double> means;
-    for (int r = 0; r < rounds; ++r) {
-        const double start = NowUs();
-        for (int i = 0; i < iterations; ++i) {
-            body();
+// Every round times each figure once as the mean of `iterations` calls, the order turning with the round.
+void TimeInTurns(std::vector<Figure>& figures, int rounds, int iterations) {
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < figures.size(); ++k) {
+            Figure& figure = figures[(k + static_cast<size_t>(round)) % figures.size()];
+            const double start = bench::NowMs();
+            for (int i = 0; i < iterations; ++i) {
+                figure.body();
+            }
+            figure.ms.push_back((bench::NowMs() - start) / iterations);
         }
-        means.push_back((NowUs() - start) / iterations);
     }
-    std::sort(means.begin(), means.end());
-    return means[means.size() / 2];
 }
 
 void Repaint(HWND window) {
@@ -111,7 +114,7 @@ void PumpPending() {
 
 int wmain(int argc, wchar_t** argv) {
     const int iterations = argc > 1 ? std::max(1, _wtoi(argv[1])) : 300;
-    const int rounds = 7;
+    const int rounds = argc > 2 ? std::max(1, _wtoi(argv[2])) : 7;
     // A test instance on a scratch folder, so nothing here can touch real settings.
     TempDir temp;
     SetEnvironmentVariableW(L"SORVIN_DATA_DIR", temp.path().c_str());
@@ -144,60 +147,79 @@ int wmain(int argc, wchar_t** argv) {
     }
     PumpPending();
 
-    const double plainUs = MedianUs(rounds, iterations, [&] { Repaint(plain); });
-    const double shortcutUs = MedianUs(rounds, iterations, [&] { Repaint(shortcut->window); });
-    const double textUs = MedianUs(rounds, iterations, [&] { Repaint(text->window); });
-
     // A hover change: the pointer moves between buttons 1 and 2, each move re-paints the card.
     const RECT b1 = shortcut->TitleBarButtonRect(1);
     const RECT b2 = shortcut->TitleBarButtonRect(2);
     bool toggle = false;
-    const double hoverUs = MedianUs(rounds, iterations, [&] {
-        const RECT& b = toggle ? b1 : b2;
-        toggle = !toggle;
-        SendMessageW(shortcut->window, WM_MOUSEMOVE, 0, MAKELPARAM(b.left + 5, b.top + 5));
-        UpdateWindow(shortcut->window);
-    });
-    // The repaint a hover change asks for, without the message.
-    const double buttonsUs = MedianUs(rounds, iterations, [&] {
-        InvalidateRect(shortcut->window, &b1, FALSE);
-        InvalidateRect(shortcut->window, &b2, FALSE);
-        UpdateWindow(shortcut->window);
-    });
-    // A move that changes nothing: the hit test alone.
-    const double stillUs = MedianUs(rounds, iterations, [&] {
-        SendMessageW(shortcut->window, WM_MOUSEMOVE, 0, MAKELPARAM(b1.left + 6, b1.top + 6));
-        UpdateWindow(shortcut->window);
-    });
-
     // The pieces of one paint, into a bitmap of the card's size.
     const WindowDc screen(nullptr);
     const MemoryDc memory(CreateCompatibleDC(screen.get()));
-    const double bitmapUs = MedianUs(rounds, iterations, [&] {
-        const BitmapHandle bitmap(CreateCompatibleBitmap(screen.get(), 520, 600));
-        const SelectedObject selected(memory.get(), bitmap.get());
-        BitBlt(screen.get(), 0, 0, 1, 1, memory.get(), 0, 0, SRCCOPY);
-    });
     const BitmapHandle target(CreateCompatibleBitmap(screen.get(), 520, 600));
-    const SelectedObject selected(memory.get(), target.get());
     const RECT logo = LogoRectFor(96, LogoAspect());
-    const double logoUs = MedianUs(rounds, iterations, [&] { DrawLogo(memory.get(), logo); });
-    const double tilesUs = MedianUs(rounds, iterations, [&] {
-        std::get<ShortcutPanel>(shortcut->panel).PaintShortcutList(memory.get());
-    });
+    std::vector<Figure> figures = {
+        {"plain window, one FillRect", [&] { Repaint(plain); }, {}},
+        {"shortcut card (4 tiles)", [&] { Repaint(shortcut->window); }, {}},
+        {"text card (title, filter row)", [&] { Repaint(text->window); }, {}},
+        {"hover change between buttons",
+         [&] {
+             const RECT& b = toggle ? b1 : b2;
+             toggle = !toggle;
+             SendMessageW(shortcut->window, WM_MOUSEMOVE, 0, MAKELPARAM(b.left + 5, b.top + 5));
+             UpdateWindow(shortcut->window);
+         },
+         {}},
+        // The repaint a hover change asks for, without the message.
+        {"repaint of 2 buttons",
+         [&] {
+             InvalidateRect(shortcut->window, &b1, FALSE);
+             InvalidateRect(shortcut->window, &b2, FALSE);
+             UpdateWindow(shortcut->window);
+         },
+         {}},
+        // A move that changes nothing: the hit test alone.
+        {"mouse move, same button",
+         [&] {
+             SendMessageW(shortcut->window, WM_MOUSEMOVE, 0, MAKELPARAM(b1.left + 6, b1.top + 6));
+             UpdateWindow(shortcut->window);
+         },
+         {}},
+        {"bitmap + BitBlt",
+         [&] {
+             const BitmapHandle bitmap(CreateCompatibleBitmap(screen.get(), 520, 600));
+             const SelectedObject selected(memory.get(), bitmap.get());
+             BitBlt(screen.get(), 0, 0, 1, 1, memory.get(), 0, 0, SRCCOPY);
+         },
+         {}},
+        {"logo",
+         [&] {
+             const SelectedObject selected(memory.get(), target.get());
+             DrawLogo(memory.get(), logo);
+         },
+         {}},
+        {"shortcut tiles",
+         [&] {
+             const SelectedObject selected(memory.get(), target.get());
+             std::get<ShortcutPanel>(shortcut->panel).PaintShortcutList(memory.get());
+         },
+         {}},
+    };
+    TimeInTurns(figures, rounds, iterations);
+    std::vector<bench::Stats> stats;
+    for (const Figure& figure : figures) {
+        stats.push_back(bench::StatsOf(figure.ms));
+    }
 
-    printf("iterations: %d x %d rounds (median of the round means)\n", iterations, rounds);
-    printf("plain window, one FillRect   : %8.1f us\n", plainUs);
-    printf("shortcut card (4 tiles)      : %8.1f us   %.2fx the plain window\n", shortcutUs,
-           shortcutUs / plainUs);
-    printf("text card (title, filter row): %8.1f us   %.2fx the plain window\n", textUs, textUs / plainUs);
-    printf("hover change between buttons : %8.1f us   %.2fx the shortcut card's paint\n", hoverUs,
-           hoverUs / shortcutUs);
-    printf("  of which: repaint of 2 buttons: %5.1f us\n", buttonsUs);
-    printf("mouse move, same button      : %8.1f us\n", stillUs);
-    printf("  of which: bitmap + BitBlt  : %8.1f us\n", bitmapUs);
-    printf("  of which: GDI+ logo        : %8.1f us\n", logoUs);
-    printf("  of which: shortcut tiles   : %8.1f us\n", tilesUs);
+    printf("iterations: %d a round, %d rounds in turn (min / median of the round means)\n", iterations,
+           rounds);
+    constexpr double kPaintBudgetMs = 16.7 / 4;
+    bench::PrintAgainstBudget(figures[1].name, stats[1], stats[0], kPaintBudgetMs);
+    bench::PrintAgainstBudget(figures[2].name, stats[2], stats[0], kPaintBudgetMs);
+    printf("  against the shortcut card's full paint:\n");
+    bench::PrintAgainstBudget(figures[3].name, stats[3], stats[1], kPaintBudgetMs);
+    printf("  the pieces, for scale against the plain window:\n");
+    for (size_t k = 4; k < figures.size(); ++k) {
+        printf("    %-32s %9.3f / %9.3f ms\n", figures[k].name, stats[k].min, stats[k].median);
+    }
 
     DestroyWindow(plain);
     StopLogo();

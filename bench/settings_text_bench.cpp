@@ -275,10 +275,13 @@ int wmain(int argc, wchar_t** argv) {
         printf("  %-42s %8.2f %8.2f\n", variant.name, summaries.back().min, summaries.back().median);
     }
     const Summary& own = summaries[0];
+    // The text is built on the save worker, never on the window's thread (settings_save_bench holds the
+    // goal of the window's share): this figure says how the writer stands against the strongest peer,
+    // with no goal of its own.
     const size_t best = summaries[1].median <= summaries[2].median ? 1 : 2;
-    const double ratio = own.median / summaries[best].median;
-    printf("\nprogram's writer vs the faster RapidJSON (%s): %.2fx median, %.2fx min\n", variants[best].name,
-           ratio, own.min / summaries[best].min);
+    printf("\nprogram's writer vs the faster RapidJSON (%s): %.2fx median, %.2fx min (no goal: the save\n"
+           "worker builds the text; the window's share is settings_save_bench's)\n",
+           variants[best].name, own.median / summaries[best].median, own.min / summaries[best].min);
     printf("program's writer vs the copy of its text: %.2fx median\n", own.median / summaries[3].median);
     return 0;
 }
