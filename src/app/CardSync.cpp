@@ -23,6 +23,10 @@ constexpr DWORD kSyncTickMs = 500;
 constexpr ULONGLONG kRereadMs = 30000;
 // A step of a merge's outcome runs for about this long; input and paints come between two steps.
 constexpr double kApplyStepBudgetMs = 4;
+// A merge that changes this PC's cards is preceded by a backup of them, but merges come in bursts
+// while another PC is being typed on (its file lands with each of its saves): after one such backup
+// the next waits this long, and the backups before deletes and restores are kept apart from these.
+constexpr ULONGLONG kSyncBackupIntervalMs = 5 * 60 * 1000;
 
 // A merge's outcome being applied, step by step.
 struct ApplyRun {
@@ -45,6 +49,7 @@ struct SyncState {
     bool merging = false;
     unsigned generation = 0;
     std::optional<ApplyRun> apply;
+    std::optional<ULONGLONG> lastBackup; // of the cards before a merge, in this run
 };
 
 SyncState& State() {
@@ -315,6 +320,15 @@ void OnSyncMerged() {
     }
     if (outcome->fileCurrent) {
         state.written = outcome->written;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (!outcome->steps.empty() && (!state.lastBackup || now - *state.lastBackup >= kSyncBackupIntervalMs)) {
+        // The backup holds the cards as the user left them, last keystrokes included.
+        for (const auto& card : CardRegistry()) {
+            card->FlushBeforeSave(FlushRead::Changes);
+        }
+        KeepSnapshotBeforeChange(BackupReason::BeforeSync);
+        state.lastBackup = now;
     }
     TakeInTombstones(Settings().sync.deletedCards, outcome->merged.tombstones);
     if (outcome->steps.empty()) {

@@ -62,6 +62,8 @@ std::wstring BackupKindText(BackupReason reason, bool damaged) {
         return L"復元の前";
     case BackupReason::BeforeReplace:
         return L"置き換えの前";
+    case BackupReason::BeforeSync:
+        return L"同期の前";
     case BackupReason::Periodic:
     default:
         return L"自動";

@@ -13,6 +13,7 @@ constexpr ReasonName kReasonNames[] = {
     {BackupReason::BeforeDelete, L"-delete"},
     {BackupReason::BeforeRestore, L"-restore"},
     {BackupReason::BeforeReplace, L"-replace"},
+    {BackupReason::BeforeSync, L"-sync"},
 };
 
 const wchar_t* SuffixOf(BackupReason reason) {
@@ -154,10 +155,15 @@ std::vector<size_t> BackupsToPrune(const std::vector<BackupStamp>& backups, cons
     std::vector<bool> kept(backups.size(), false);
     size_t periodic = 0;
     size_t snapshots = 0;
+    size_t syncSnapshots = 0;
     size_t days = 0;
     std::optional<ULONGLONG> lastDay;
     for (size_t index : order) {
         const BackupStamp& stamp = backups[index];
+        if (stamp.reason == BackupReason::BeforeSync) {
+            kept[index] = syncSnapshots++ < schedule.keepSyncSnapshots;
+            continue;
+        }
         if (stamp.reason != BackupReason::Periodic) {
             kept[index] = snapshots++ < schedule.keepSnapshots;
             continue;

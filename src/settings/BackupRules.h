@@ -12,7 +12,8 @@
 
 // Periodic backups come while changes are saved; the others are snapshots taken right before the cards
 // are changed in a way a user may want to take back.
-enum class BackupReason { Periodic, BeforeDelete, BeforeRestore, BeforeReplace };
+// BeforeSync is the snapshot before a merge with the other PCs changes this PC's cards.
+enum class BackupReason { Periodic, BeforeDelete, BeforeRestore, BeforeReplace, BeforeSync };
 
 struct BackupSchedule {
     ULONGLONG intervalMs = 10ull * 60 * 1000; // at most one periodic backup in this time
@@ -20,9 +21,11 @@ struct BackupSchedule {
     size_t keepNewest = 10;                   // the newest periodic backups, whatever their day
     size_t keepDays = 7;                      // the newest days with a periodic backup keep their last
     size_t keepSnapshots = 10;                // the newest snapshots before a change
+    size_t keepSyncSnapshots = 10; // of those before a merge, kept apart so merges never crowd out the rest
 };
 
-// "settings-<yyyymmdd>-<hhmmss>-<cards>c[-delete|-restore|-replace][-<attempt>].json", the time in UTC.
+// "settings-<yyyymmdd>-<hhmmss>-<cards>c[-delete|-restore|-replace|-sync][-<attempt>].json", the time
+// in UTC.
 // The card count is in the name so a list of backups never has to read them; the attempt (2 and on)
 // tells apart backups made in the same second.
 std::wstring BackupFileName(const SYSTEMTIME& utc, size_t cards, BackupReason reason, int attempt);
@@ -51,7 +54,7 @@ struct BackupStamp {
 };
 // The indices of the backups that go: of the periodic ones, all but the newest keepNewest and the
 // newest one of each of the newest keepDays days that have one; of the snapshots, all but the newest
-// keepSnapshots. Ascending.
+// keepSnapshots, and of those before a merge all but the newest keepSyncSnapshots. Ascending.
 std::vector<size_t> BackupsToPrune(const std::vector<BackupStamp>& backups, const BackupSchedule& schedule);
 
 // A test instance's shorter span for builtIn: the decimal milliseconds of text when they are 1 to

@@ -1,5 +1,6 @@
 // Cards synced through a folder, end to end: the running program against the files another PC writes
 // into the sync folder (here the test plays that PC), and the program's own device file read back.
+#include "backup_e2e.h"
 #include "dialogs_e2e.h"
 #include "text_card_e2e.h"
 
@@ -429,7 +430,11 @@ TEST(CardSync, AMemoChangedOnAnotherPCShowsInTheRunningCardWhichKeepsItsWindowFo
     ASSERT_NE(card.memo, nullptr);
     ASSERT_TRUE(BringToFront(card.card));
     ASSERT_TRUE(FocusMemo(card));
+    // The click below the text puts the caret at its end once the memo has taken it; then the caret
+    // goes between "loc" and "al".
+    ASSERT_TRUE(WaitUntil([&] { return SelectionOf(card.memo) == Selection{10, 10}; }, 5s));
     ASSERT_TRUE(Send(card.memo, EM_SETSEL, 3, 3));
+    ASSERT_EQ(SelectionOf(card.memo), (Selection{3, 3}));
 
     // The laptop took in our card and changed its title and memo after the caret.
     const std::wstring other(kOtherDevice.begin(), kOtherDevice.end());
@@ -466,5 +471,53 @@ TEST(CardSync, AMemoChangedOnAnotherPCShowsInTheRunningCardWhichKeepsItsWindowFo
                    savedBy("locXal memo", Narrow(own->first));
         },
         10s));
+    ASSERT_TRUE(sorvin.Exit());
+}
+
+TEST(CardSync, AMergeThatChangesACardIsPrecededByABackupOfTheCardsAsTheyWereButABurstByOneOnly) {
+    const SyncSession session(true);
+    ASSERT_TRUE(session.ready);
+    Sorvin sorvin(session.data);
+    const std::wstring folder = session.sync + L"\\Sorvin";
+    const auto syncBackups = [&] {
+        std::vector<backup_e2e::ListedBackup> found;
+        for (const backup_e2e::ListedBackup& backup : backup_e2e::Backups(session.data)) {
+            if (backup.parts.reason == BackupReason::BeforeSync) {
+                found.push_back(backup);
+            }
+        }
+        return found;
+    };
+    const auto saved = [&](const std::string& text) {
+        const auto settings = ReadFileBytes(sorvin.SettingsPath());
+        return settings && settings->find(text) != std::string::npos;
+    };
+    ASSERT_TRUE(StartSyncing(sorvin, folder));
+    const TextCard card = FindTextCard(sorvin);
+    ASSERT_NE(card.memo, nullptr);
+    // The merges so far changed nothing here: no backup of theirs.
+    ASSERT_TRUE(WaitUntil([&] { return saved("\"deviceId\""); }, 10s));
+    EXPECT_TRUE(syncBackups().empty());
+
+    const std::wstring other =
+        folder + L"\\" + std::wstring(kOtherDevice.begin(), kOtherDevice.end()) + L".json";
+    const long long at = NowMs();
+    ASSERT_TRUE(WriteFileBytes(other, OtherFile(OtherCard("mine", "Mine", "memo from the laptop", at))));
+    ASSERT_TRUE(WaitUntil([&] { return MemoText(card.memo) == L"memo from the laptop"; }, 10s));
+    std::vector<backup_e2e::ListedBackup> backups;
+    ASSERT_TRUE(WaitUntil([&] { return (backups = syncBackups()).size() == 1; }, 10s));
+    const auto cards = backup_e2e::BackupCards(session.data, backups.front().name);
+    ASSERT_TRUE(cards.has_value());
+    ASSERT_EQ(cards->size(), 1u);
+    EXPECT_EQ(MemberString(cards->front(), "windowId"), "mine");
+    EXPECT_EQ(MemberString(cards->front(), "textContent"), "local memo");
+
+    // The laptop is typed on: its next change comes at once and brings no second backup.
+    ASSERT_TRUE(
+        WriteFileBytes(other, OtherFile(OtherCard("mine", "Mine", "memo from the laptop, again", at + 1))));
+    ASSERT_TRUE(WaitUntil([&] { return MemoText(card.memo) == L"memo from the laptop, again"; }, 10s));
+    // A backup taken before the merge would be written before the save that follows the merge.
+    ASSERT_TRUE(WaitUntil([&] { return saved("memo from the laptop, again"); }, 10s));
+    EXPECT_EQ(syncBackups().size(), 1u);
     ASSERT_TRUE(sorvin.Exit());
 }

@@ -41,6 +41,8 @@ TEST(BackupRules, NamesReadBackAsWritten) {
          L"settings-20260102-030405-12c-restore-2.json"},
         {Utc(1999, 12, 31, 23, 59, 59), 999999, BackupReason::BeforeReplace, 17,
          L"settings-19991231-235959-999999c-replace-17.json"},
+        {Utc(2026, 12, 21, 23, 40, 0), 1000, BackupReason::BeforeSync, 1,
+         L"settings-20261221-234000-1000c-sync.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << std::string(c.name, c.name + wcslen(c.name)));
@@ -158,6 +160,16 @@ TEST(BackupRules, PruningKeepsTheNewestTenTheLastOfSevenDaysAndTenSnapshots) {
         }
         // Days 0 to 2 go whole; days 3 to 8 keep their 9 o'clock backup and lose the 8 o'clock one.
         c.pruned = {0, 1, 2, 3, 4, 5, 6, 8, 10, 12, 14, 16};
+        cases.push_back(c);
+    }
+    {
+        // A burst of merges never crowds out the snapshot before a delete.
+        Case c{"snapshots before merges are kept apart from the other snapshots", {}, {}};
+        c.backups.push_back(snapshot(day3));
+        for (size_t i = 0; i < 12; ++i) {
+            c.backups.push_back({day3 + (i + 1) * kMinute, BackupReason::BeforeSync});
+        }
+        c.pruned = {1, 2};
         cases.push_back(c);
     }
     {
