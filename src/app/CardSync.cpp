@@ -322,7 +322,13 @@ void OnSyncMerged() {
         state.written = outcome->written;
     }
     const ULONGLONG now = GetTickCount64();
-    if (!outcome->steps.empty() && (!state.lastBackup || now - *state.lastBackup >= kSyncBackupIntervalMs)) {
+    // A card deleted on another PC may hold what was typed here after that PC last read this one's file
+    // (a deletion wins over every older edit): like a deletion here, it is never put away unbacked.
+    const bool removes = std::any_of(outcome->steps.begin(), outcome->steps.end(), [](const MergeStep& step) {
+        return step.kind == MergeStepKind::Remove;
+    });
+    if (!outcome->steps.empty() &&
+        (removes || !state.lastBackup || now - *state.lastBackup >= kSyncBackupIntervalMs)) {
         // The backup holds the cards as the user left them, last keystrokes included.
         for (const auto& card : CardRegistry()) {
             card->FlushBeforeSave(FlushRead::Changes);

@@ -13,7 +13,24 @@ long long UnixTimeNowMs() {
         (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     // FILETIME counts 100 ns from 1601; 11644473600 s lie between 1601 and 1970.
     constexpr unsigned long long kEpochOffset = 116444736000000000ULL;
-    return ticks < kEpochOffset ? 0 : static_cast<long long>((ticks - kEpochOffset) / 10000);
+    const long long ms = ticks < kEpochOffset ? 0 : static_cast<long long>((ticks - kEpochOffset) / 10000);
+    return std::max(0LL, ms + ClockOffsetMs());
+}
+
+long long ClockOffsetFromText(std::wstring_view text) {
+    const bool negative = !text.empty() && text.front() == L'-';
+    const std::wstring_view digits = negative ? text.substr(1) : text;
+    if (digits.empty() || digits.size() > 12) {
+        return 0;
+    }
+    long long value = 0;
+    for (const wchar_t c : digits) {
+        if (c < L'0' || c > L'9') {
+            return 0;
+        }
+        value = value * 10 + (c - L'0');
+    }
+    return negative ? -value : value;
 }
 
 long long SeenAt(const std::vector<SeenStamp>& seen, const std::wstring& device) {

@@ -3,10 +3,13 @@
 #include "settings/CardRecord.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// Milliseconds since 1970, UTC.
+// Milliseconds since 1970, UTC, as this PC's clock says (with a test instance's offset).
 long long UnixTimeNowMs();
+// A test instance's clock offset: signed decimal milliseconds of up to 12 digits, else 0.
+long long ClockOffsetFromText(std::wstring_view text);
 
 // The newest change of device that seen holds, 0 when none.
 long long SeenAt(const std::vector<SeenStamp>& seen, const std::wstring& device);

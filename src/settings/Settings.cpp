@@ -24,6 +24,9 @@ struct SettingsLocation {
     std::wstring dataDirectory;
     std::wstring settingsPath;
     bool testInstance = false;
+    // Added to the system clock's UTC wherever sync stamps or compares times: a test instance may play
+    // a PC whose clock runs ahead or behind.
+    long long clockOffsetMs = 0;
     // The file was held through the start: nothing is written until a late read has taken it.
     bool awaitingHeldFile = false;
     bool changedWhileAwaiting = false;
@@ -162,6 +165,8 @@ void ResolveDataDirectory() {
         BackupState().keeper.emplace(BackupFolderOf(location.dataDirectory),
                                      TestBackupSchedule(location.testInstance));
     }
+    location.clockOffsetMs =
+        location.testInstance ? ClockOffsetFromText(EnvironmentText(L"SORVIN_TEST_CLOCK_OFFSET_MS")) : 0;
 }
 
 void ReportSaveNoticesTo(HWND window, UINT message) {
@@ -173,6 +178,9 @@ void ReportSaveNoticesTo(HWND window, UINT message) {
 
 bool IsTestInstance() {
     return Location().testInstance;
+}
+long long ClockOffsetMs() {
+    return Location().clockOffsetMs;
 }
 const std::wstring& DataDirectory() {
     return Location().dataDirectory;

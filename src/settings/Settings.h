@@ -17,6 +17,8 @@ void ReportSaveNoticesTo(HWND window, UINT message);
 // Decides the data directory, the settings path and the test-instance flag; touches no file.
 void ResolveDataDirectory();
 bool IsTestInstance();
+// What UnixTimeNowMs adds to the system clock: SORVIN_TEST_CLOCK_OFFSET_MS for a test instance, else 0.
+long long ClockOffsetMs();
 const std::wstring& DataDirectory();
 const std::wstring& SettingsPath();
 

@@ -2,14 +2,17 @@
 // into the sync folder (here the test plays that PC), and the program's own device file read back.
 #include "backup_e2e.h"
 #include "dialogs_e2e.h"
+#include "shortcut_e2e.h"
 #include "text_card_e2e.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 using namespace e2e;
 using namespace text_e2e;
@@ -256,7 +259,83 @@ struct SyncedPC {
         }
         return nullptr;
     }
+    // Moves the card where no card of the other PC lies (a card that came over opens at the centre of
+    // the screen, on both PCs), so a click meant for it reaches it.
+    bool Arrange(const std::wstring& title, int left, int top, int width = 380, int height = 420) const {
+        const HWND card = CardTitled(title);
+        if (card == nullptr) {
+            return false;
+        }
+        SetWindowPos(card, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+        return WaitUntil([&] {
+            const RECT r = WindowRectOf(card);
+            return r.left == left && r.top == top && r.right - r.left == width && r.bottom - r.top == height;
+        });
+    }
 };
+
+// A text card at (left, 60) holding "memo of <title>", as an extra card of SyncedPC.
+std::string TextCardJson(const std::string& id, const std::string& title, int left) {
+    return ",{\"windowId\": \"" + id + "\", \"windowTitle\": \"" + title +
+           "\", \"cardKind\": \"text\", \"left\": " + std::to_string(left) +
+           ", \"top\": 60, \"width\": 380, \"height\": 420, \"textContent\": \"memo of " + title + "\"}";
+}
+
+bool SettingsHold(const SyncedPC& pc, const std::string& part) {
+    return dialogs_e2e::Contains(ReadFileBytes(pc.sorvin.SettingsPath()), part);
+}
+
+// The device ids whose files are in the device folder.
+std::vector<std::wstring> DeviceIdsIn(const std::wstring& folder) {
+    std::vector<std::wstring> ids;
+    for (const std::wstring& name : FileNames(folder)) {
+        if (name.size() == 37 && name.substr(32) == L".json") {
+            ids.push_back(name.substr(0, 32));
+        }
+    }
+    return ids;
+}
+
+// Types at the end of the card's memo with real keys, and waits until the PC has saved the memo.
+bool TypeAtEndOfMemo(SyncedPC& pc, const std::wstring& title, const std::wstring& typed,
+                     const std::string& savedMemo) {
+    const HWND card = pc.CardTitled(title);
+    if (card == nullptr || !BringToFront(card)) {
+        return false;
+    }
+    const text_e2e::TextCard parts = text_e2e::TextCardOf(card);
+    if (parts.memo == nullptr || !text_e2e::FocusMemo(parts)) {
+        return false;
+    }
+    KeyPress(VK_END, true);
+    TypeText(typed);
+    return WaitUntil([&] { return SettingsHold(pc, "\"" + savedMemo + "\""); }, 10s);
+}
+
+// Deletes the card through the window list, as the user does, and waits until its deletion is saved.
+bool DeleteThroughWindowList(SyncedPC& pc, const std::wstring& title, const std::string& memo) {
+    const HWND list = dialogs_e2e::OpenWindowList(pc.sorvin);
+    if (list == nullptr) {
+        return false;
+    }
+    const std::vector<std::wstring> titles = ListBoxTexts(dialogs_e2e::ListOf(list));
+    const auto at = std::find(titles.begin(), titles.end(), title);
+    if (at == titles.end()) {
+        return false;
+    }
+    Send(dialogs_e2e::ListOf(list), LB_SETCURSEL, static_cast<WPARAM>(at - titles.begin()));
+    dialogs_e2e::ClickButton(list, IDC_WINDOWLIST_DELETE);
+    const HWND question =
+        WaitForMessageBox(pc.sorvin.Id(), L"「" + title + L"」を削除しますか？（設定からも削除されます）");
+    if (question == nullptr) {
+        return false;
+    }
+    dialogs_e2e::ClickButton(question, IDYES);
+    const bool saved = WaitUntil(
+        [&] { return !SettingsHold(pc, "\"" + memo + "\"") && SettingsHold(pc, "\"deletedWindows\""); }, 10s);
+    PostMessageW(list, WM_COMMAND, IDCANCEL, 0);
+    return saved && WaitUntil([&] { return !IsWindow(list); });
+}
 
 bool Rename(SyncedPC& pc, const std::wstring& from, const std::wstring& to) {
     const HWND card = pc.CardTitled(from);
@@ -520,4 +599,206 @@ TEST(CardSync, AMergeThatChangesACardIsPrecededByABackupOfTheCardsAsTheyWereButA
     ASSERT_TRUE(WaitUntil([&] { return saved("memo from the laptop, again"); }, 10s));
     EXPECT_EQ(syncBackups().size(), 1u);
     ASSERT_TRUE(sorvin.Exit());
+}
+
+TEST(CardSync, ACardDeletedOnOnePCWhileTheOtherEditsItsMemoGoesOnlyWhenTheDeletionIsNewer) {
+    TempDir shared;
+    const std::wstring sync = shared.File(L"synced");
+    ASSERT_TRUE(CreateDirectoryW(sync.c_str(), nullptr));
+    SyncedPC a(L"pcA", sync, "alpha", "Alpha", 40,
+               TextCardJson("first", "Edited first", 440) + TextCardJson("later", "Edited later", 840));
+    SyncedPC b(L"pcB", sync, "beta", "Beta", 500);
+    ASSERT_TRUE(a.sorvin.Start(L"", 3));
+    ASSERT_TRUE(b.sorvin.Start());
+    ASSERT_TRUE(
+        WaitUntil([&] { return a.CardTitled(L"Beta") != nullptr && b.sorvin.Cards().size() == 4; }, 20s))
+        << "A shows " << a.sorvin.Cards().size() << " cards, B " << b.sorvin.Cards().size();
+    ASSERT_TRUE(b.Arrange(L"Beta", 40, 520) && b.Arrange(L"Edited first", 440, 520) &&
+                b.Arrange(L"Edited later", 840, 520) && a.Arrange(L"Beta", 1240, 60));
+
+    // The PCs are apart (the folder away, as when a laptop is offline): each works on its own cards.
+    const std::wstring away = sync + L"-away";
+    ASSERT_TRUE(MoveFileW(sync.c_str(), away.c_str())) << GetLastError();
+    // B edits one memo, and only then does A delete that card; A deletes the other card, and only
+    // then does B edit its memo.
+    ASSERT_TRUE(TypeAtEndOfMemo(b, L"Edited first", L", typed on B", "memo of Edited first, typed on B"));
+    ASSERT_TRUE(DeleteThroughWindowList(a, L"Edited first", "memo of Edited first"));
+    ASSERT_TRUE(DeleteThroughWindowList(a, L"Edited later", "memo of Edited later"));
+    ASSERT_TRUE(TypeAtEndOfMemo(b, L"Edited later", L", typed on B", "memo of Edited later, typed on B"));
+
+    // The files meet. The deletion newer than the edit wins; the edit newer than the deletion brings
+    // the card back to A with B's text, and both PCs hold the same cards.
+    ASSERT_TRUE(MoveFileW(away.c_str(), sync.c_str())) << GetLastError();
+    for (SyncedPC* pc : {&a, &b}) {
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return pc->CardTitled(L"Edited first") == nullptr &&
+                       pc->CardTitled(L"Edited later") != nullptr && pc->sorvin.Cards().size() == 3 &&
+                       SettingsHold(*pc, "\"memo of Edited later, typed on B\"");
+            },
+            20s))
+            << pc->sorvin.Cards().size() << " cards";
+    }
+    // What B typed into the card that went is in the backup B took before putting the card away.
+    const std::wstring backups = backup_e2e::BackupFolder(b.data.path());
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            for (const std::wstring& name : FileNames(backups)) {
+                if (dialogs_e2e::Contains(ReadFileBytes(backups + L"\\" + name),
+                                          "memo of Edited first, typed on B")) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        10s));
+    ASSERT_TRUE(a.sorvin.Exit());
+    ASSERT_TRUE(b.sorvin.Exit());
+    for (const SyncedPC* pc : {&a, &b}) {
+        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
+        ASSERT_TRUE(settings);
+        EXPECT_NE(settings->find("\"memo of Edited later, typed on B\""), std::string::npos) << *settings;
+        EXPECT_EQ(settings->find("memo of Edited first"), std::string::npos) << *settings;
+        EXPECT_EQ(settings->find("（競合）"), std::string::npos) << *settings;
+    }
+}
+
+namespace {
+constexpr wchar_t kClockOffset[] = L"SORVIN_TEST_CLOCK_OFFSET_MS";
+
+void SetClockOffset(SyncedPC& pc, const std::wstring& ms) {
+    auto& set = pc.sorvin.environment().set;
+    set.erase(
+        std::remove_if(set.begin(), set.end(), [](const auto& entry) { return entry.first == kClockOffset; }),
+        set.end());
+    set.emplace_back(kClockOffset, ms);
+}
+} // namespace
+
+TEST(CardSync, AFileFromAClockHoursAheadIsLeftOutUntilThatClockIsSetRight) {
+    TempDir shared;
+    const std::wstring folder = shared.path() + L"\\Sorvin";
+    SyncedPC a(L"pcA", shared.path(), "alpha", "Alpha", 40);
+    SyncedPC b(L"pcB", shared.path(), "beta", "Beta", 500);
+    SetClockOffset(b, L"7200000"); // two hours ahead
+    ASSERT_TRUE(a.sorvin.Start());
+    ASSERT_TRUE(b.sorvin.Start());
+    // A's file, from B's past, is taken; B's file is written.
+    ASSERT_TRUE(
+        WaitUntil([&] { return b.CardTitled(L"Alpha") != nullptr && DeviceIdsIn(folder).size() == 2; }, 20s));
+    // A third PC's file, written after B's: once A shows its card, A has merged with B's file there.
+    const std::wstring third =
+        folder + L"\\" + std::wstring(kOtherDevice.begin(), kOtherDevice.end()) + L".json";
+    ASSERT_TRUE(WriteFileBytes(third, OtherFile(OtherCard("probe", "Probe", "from a third PC", NowMs()))));
+    ASSERT_TRUE(WaitUntil([&] { return a.CardTitled(L"Probe") != nullptr; }, 20s));
+    EXPECT_EQ(a.CardTitled(L"Beta"), nullptr);
+    EXPECT_EQ(a.sorvin.Cards().size(), 2u);
+    // B's clock is set right: its next file is taken, and B's card comes up on A.
+    ASSERT_TRUE(b.sorvin.Exit());
+    SetClockOffset(b, L"");
+    ASSERT_TRUE(b.sorvin.Start(L"", 3));
+    EXPECT_TRUE(
+        WaitUntil([&] { return a.CardTitled(L"Beta") != nullptr && a.sorvin.Cards().size() == 3; }, 20s))
+        << a.sorvin.Cards().size() << " cards on A";
+    EXPECT_TRUE(WaitUntil([&] { return SettingsHold(a, "\"memo of Beta\""); }, 10s));
+    ASSERT_TRUE(a.sorvin.Exit());
+    ASSERT_TRUE(b.sorvin.Exit());
+}
+
+TEST(CardSync, APCWhoseClockIsMinutesAheadSyncsBothWaysAndTheLaterEditWins) {
+    TempDir shared;
+    SyncedPC a(L"pcA", shared.path(), "alpha", "Alpha", 40);
+    SyncedPC b(L"pcB", shared.path(), "beta", "Beta", 500);
+    SetClockOffset(b, L"600000"); // ten minutes ahead
+    ASSERT_TRUE(a.sorvin.Start());
+    ASSERT_TRUE(b.sorvin.Start());
+    ASSERT_TRUE(WaitUntil(
+        [&] { return a.CardTitled(L"Beta") != nullptr && b.CardTitled(L"Alpha") != nullptr; }, 20s));
+    ASSERT_TRUE(a.Arrange(L"Beta", 440, 60) && b.Arrange(L"Beta", 40, 520) && b.Arrange(L"Alpha", 440, 520));
+
+    // B, ahead, edits; A, behind, edits the same card after it: A's edit is the later one on both.
+    ASSERT_TRUE(Rename(b, L"Alpha", L"Alpha on B"));
+    ASSERT_TRUE(WaitUntil([&] { return a.CardTitled(L"Alpha on B") != nullptr; }, 10s));
+    ASSERT_TRUE(Rename(a, L"Alpha on B", L"Alpha on A after B"));
+    EXPECT_TRUE(WaitUntil([&] { return b.CardTitled(L"Alpha on A after B") != nullptr; }, 10s));
+    // A edits B's card, B edits it again and A deletes it after that: it goes on both.
+    ASSERT_TRUE(Rename(a, L"Beta", L"Beta on A"));
+    ASSERT_TRUE(WaitUntil([&] { return b.CardTitled(L"Beta on A") != nullptr; }, 10s));
+    ASSERT_TRUE(Rename(b, L"Beta on A", L"Beta on B"));
+    ASSERT_TRUE(WaitUntil([&] { return a.CardTitled(L"Beta on B") != nullptr; }, 10s));
+    ASSERT_TRUE(DeleteThroughWindowList(a, L"Beta on B", "memo of Beta"));
+    EXPECT_TRUE(WaitUntil([&] { return b.CardTitled(L"Beta on B") == nullptr; }, 10s));
+    for (SyncedPC* pc : {&a, &b}) {
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return pc->sorvin.Cards().size() == 1 && pc->CardTitled(L"Alpha on A after B") != nullptr;
+            },
+            10s))
+            << pc->sorvin.Cards().size() << " cards";
+    }
+    ASSERT_TRUE(a.sorvin.Exit());
+    ASSERT_TRUE(b.sorvin.Exit());
+    for (const SyncedPC* pc : {&a, &b}) {
+        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
+        ASSERT_TRUE(settings);
+        EXPECT_NE(settings->find("\"Alpha on A after B\""), std::string::npos) << *settings;
+        EXPECT_EQ(settings->find("memo of Beta"), std::string::npos) << *settings;
+        EXPECT_EQ(settings->find("（競合）"), std::string::npos) << *settings;
+    }
+}
+
+TEST(CardSync, APinnedPathMissingOnTheOtherPCShowsDimmedThereAndStaysInBothFiles) {
+    TempDir shared;
+    TempDir files;
+    const std::wstring here = files.File(L"here.txt");
+    const std::wstring alsoHere = files.File(L"also here.txt");
+    ASSERT_TRUE(WriteFileBytes(here, "here\n") && WriteFileBytes(alsoHere, "here too\n"));
+    // A pinned a file of a drive this PC does not have.
+    const std::wstring elsewhere = L"Q:\\Projects\\plan.txt";
+    std::string paths;
+    for (const std::wstring& path : {here, elsewhere, alsoHere}) {
+        paths += (paths.empty() ? "" : ", ") + text_e2e::JsonString(path);
+    }
+    SyncedPC a(L"pcA", shared.path(), "alpha", "Alpha", 40,
+               ",{\"windowId\": \"pins\", \"windowTitle\": \"Pins\", \"colorPresetId\": \"sorvin\", "
+               "\"cardKind\": \"shortcut\", \"left\": 440, \"top\": 60, \"width\": 520, \"height\": 400, "
+               "\"pinnedPaths\": [" +
+                   paths + "]}");
+    SyncedPC b(L"pcB", shared.path(), "beta", "Beta", 500);
+    MouseMoveTo(2, 2);
+    ASSERT_TRUE(a.sorvin.Start(L"", 2));
+    ASSERT_TRUE(b.sorvin.Start());
+    ASSERT_TRUE(WaitUntil([&] { return b.CardTitled(L"Pins") != nullptr; }, 20s));
+
+    ASSERT_TRUE(b.Arrange(L"Beta", 40, 520) && b.Arrange(L"Pins", 600, 520, 520, 420));
+    ASSERT_TRUE(WaitUntil([&] { return a.CardTitled(L"Beta") != nullptr; }, 20s));
+    ASSERT_TRUE(a.Arrange(L"Beta", 1000, 60));
+
+    // On B the missing item's tile is dimmed, as a missing file is, beside the items that are there.
+    const HWND card = b.CardTitled(L"Pins");
+    ASSERT_TRUE(BringToFront(card));
+    constexpr COLORREF kBase = RGB(51, 50, 88); // the "sorvin" preset
+    using shortcut_e2e::Contrast;
+    using shortcut_e2e::IconOnScreen;
+    EXPECT_TRUE(WaitUntil([&] {
+        return Contrast(IconOnScreen(card, 2), kBase) > 20 &&
+               Contrast(IconOnScreen(card, 1), kBase) < 0.5 * Contrast(IconOnScreen(card, 2), kBase);
+    })) << "missing "
+        << Contrast(IconOnScreen(card, 1), kBase) << ", there " << Contrast(IconOnScreen(card, 2), kBase);
+    EXPECT_LT(shortcut_e2e::Brightest(shortcut_e2e::LabelOnScreen(card, 1)),
+              shortcut_e2e::Brightest(shortcut_e2e::LabelOnScreen(card, 2)));
+
+    // B edits the card: its edit, which carries the card's paths as B holds them, reaches A with all
+    // three paths.
+    ASSERT_TRUE(Rename(b, L"Pins", L"Pins renamed on B"));
+    ASSERT_TRUE(WaitUntil([&] { return a.CardTitled(L"Pins renamed on B") != nullptr; }, 10s));
+    ASSERT_TRUE(a.sorvin.Exit());
+    ASSERT_TRUE(b.sorvin.Exit());
+    for (const SyncedPC* pc : {&a, &b}) {
+        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
+        ASSERT_TRUE(settings);
+        for (const std::wstring& path : {here, elsewhere, alsoHere}) {
+            EXPECT_NE(settings->find(text_e2e::JsonString(path)), std::string::npos) << *settings;
+        }
+    }
 }

@@ -11,8 +11,13 @@
 #include <vector>
 
 using namespace e2e;
+using shortcut_e2e::Brightest;
 using shortcut_e2e::Contrast;
+using shortcut_e2e::IconOnScreen;
+using shortcut_e2e::LabelOnScreen;
 using shortcut_e2e::ShortcutSettings;
+using shortcut_e2e::TileCentre;
+using shortcut_e2e::TileInFirstRow;
 using shortcut_e2e::ToScreen;
 
 namespace {
@@ -44,39 +49,6 @@ std::wstring Wide(const std::string& text) {
 
 bool MakeFile(const std::wstring& path) {
     return WriteFileBytes(path, "sorvin test file\n");
-}
-
-// Tile i of the first row at 96 DPI, in client coordinates.
-RECT TileInFirstRow(int i) {
-    const int left = 12 + 100 * i;
-    return RECT{left, 42, left + 92, 42 + 94};
-}
-
-// The 48 x 48 icon square of a first-row tile, in screen coordinates.
-RECT IconOnScreen(HWND card, int i) {
-    const RECT tile = TileInFirstRow(i);
-    const POINT p = ToScreen(card, (tile.left + tile.right - 48) / 2, tile.top + 4);
-    return RECT{p.x, p.y, p.x + 48, p.y + 48};
-}
-
-POINT TileCentre(HWND card, int i) {
-    const RECT tile = TileInFirstRow(i);
-    return ToScreen(card, (tile.left + tile.right) / 2, tile.top + 30);
-}
-
-// The brightest pixel of a screen rectangle, as the sum of its channels.
-int Brightest(const RECT& area) {
-    int best = 0;
-    for (COLORREF c : CaptureScreen(area).pixels) {
-        best = std::max(best, GetRValue(c) + GetGValue(c) + GetBValue(c));
-    }
-    return best;
-}
-
-RECT LabelOnScreen(HWND card, int i) {
-    const RECT tile = TileInFirstRow(i);
-    const POINT p = ToScreen(card, tile.left + 2, tile.top + 4 + 48 + 4);
-    return RECT{p.x, p.y, p.x + 88, p.y + 14};
 }
 
 RECT ClientOnScreen(HWND card) {

@@ -6,6 +6,7 @@
 #include "json/Json.h"
 #include "settings/TextConvert.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -47,6 +48,39 @@ inline double Contrast(const RECT& area, COLORREF fill) {
                std::abs(GetBValue(c) - GetBValue(fill));
     }
     return sum / static_cast<double>(image.pixels.size());
+}
+
+// Tile i of the first row at 96 DPI, in client coordinates.
+inline RECT TileInFirstRow(int i) {
+    const int left = 12 + 100 * i;
+    return RECT{left, 42, left + 92, 42 + 94};
+}
+
+// The 48 x 48 icon square of a first-row tile, in screen coordinates.
+inline RECT IconOnScreen(HWND card, int i) {
+    const RECT tile = TileInFirstRow(i);
+    const POINT p = ToScreen(card, (tile.left + tile.right - 48) / 2, tile.top + 4);
+    return RECT{p.x, p.y, p.x + 48, p.y + 48};
+}
+
+inline POINT TileCentre(HWND card, int i) {
+    const RECT tile = TileInFirstRow(i);
+    return ToScreen(card, (tile.left + tile.right) / 2, tile.top + 30);
+}
+
+// The brightest pixel of a screen rectangle, as the sum of its channels.
+inline int Brightest(const RECT& area) {
+    int best = 0;
+    for (COLORREF c : e2e::CaptureScreen(area).pixels) {
+        best = std::max(best, GetRValue(c) + GetGValue(c) + GetBValue(c));
+    }
+    return best;
+}
+
+inline RECT LabelOnScreen(HWND card, int i) {
+    const RECT tile = TileInFirstRow(i);
+    const POINT p = ToScreen(card, tile.left + 2, tile.top + 4 + 48 + 4);
+    return RECT{p.x, p.y, p.x + 88, p.y + 14};
 }
 
 } // namespace shortcut_e2e

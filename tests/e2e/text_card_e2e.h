@@ -73,13 +73,10 @@ struct TextCard {
     HWND list = nullptr;
 };
 
-inline TextCard FindTextCard(const Sorvin& sorvin) {
+// The children of a text card.
+inline TextCard TextCardOf(HWND card) {
     TextCard found;
-    const auto cards = sorvin.Cards();
-    if (cards.empty()) {
-        return found;
-    }
-    found.card = cards.front();
+    found.card = card;
     for (HWND child = GetWindow(found.card, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         const std::wstring name = ClassNameOf(child);
@@ -92,6 +89,11 @@ inline TextCard FindTextCard(const Sorvin& sorvin) {
         }
     }
     return found;
+}
+
+inline TextCard FindTextCard(const Sorvin& sorvin) {
+    const auto cards = sorvin.Cards();
+    return cards.empty() ? TextCard{} : TextCardOf(cards.front());
 }
 
 // A running test instance with one text card whose children were found, in the foreground.

@@ -139,3 +139,24 @@ TEST(ContentStamp, TheSettingsDialogSaysWhetherSharedContentChanged) {
         EXPECT_EQ(StoreCardSettings(record, {c.title, c.presetRow, c.translucent}), c.changed) << c.title;
     }
 }
+
+TEST(ContentStamp, ATestInstancesClockOffsetIsSignedMillisecondsOrNothing) {
+    const struct {
+        const wchar_t* text;
+        long long offset;
+    } cases[] = {
+        {L"7200000", 7200000},
+        {L"-600000", -600000},
+        {L"", 0},
+        {L"-", 0},
+        {L"12x", 0},
+        {L"+5", 0},
+        {L" 5", 0},
+        {L"999999999999", 999999999999},
+        {L"1000000000000", 0},
+        {L"-999999999999", -999999999999},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ClockOffsetFromText(c.text), c.offset) << static_cast<int>(std::wstring(c.text).size());
+    }
+}
