@@ -98,6 +98,18 @@ unsigned FirstSeed() {
     return static_cast<unsigned>(std::random_device{}());
 }
 
+// Wine's rich edit asserts that a paragraph is wrapped wherever it places the caret, and now and then
+// one is not after a run of edits (seen after a selection dragged with the mouse, then a key): the
+// assertion aborts the whole program. That is Wine's fault, told apart from one of the program's by
+// the assertion's own words in the program's error output.
+bool WineRichEditAborted(Process& process, const std::wstring& errorOutput) {
+    if (!process.WaitForExit(0ms)) {
+        return false;
+    }
+    const std::string text = ReadFileBytes(errorOutput).value_or("");
+    return text.find("MEPF_REWRAP") != std::string::npos && text.find("riched20") != std::string::npos;
+}
+
 void SelectRange(HWND memo, size_t from, size_t to) {
     Send(memo, EM_SETSEL, static_cast<WPARAM>(from), static_cast<LPARAM>(to));
 }
@@ -110,7 +122,10 @@ TEST(MemoSave, RandomEditsReachTheFileExactlyAsTheMemoShowsThem) {
     constexpr int kSteps = 28;
     const wchar_t* const start = L"alpha beta\r\ngamma delta\r\nepsilon zeta eta";
     const unsigned firstSeed = FirstSeed();
+    TempDir errors;
+    const std::wstring errorOutput = errors.path() + L"\\sorvin-stderr.txt";
     TextCardSession s;
+    s.sorvin.process().SendErrorOutputTo(errorOutput);
     ASSERT_TRUE(s.Start(start));
     const TextCard& c = s.card;
     const std::wstring path = s.sorvin.SettingsPath();
@@ -235,15 +250,22 @@ TEST(MemoSave, RandomEditsReachTheFileExactlyAsTheMemoShowsThem) {
             if (steps.OneIn(3) || step == kSteps - 1) {
                 ++saves;
                 std::wstring memo;
-                ASSERT_TRUE(WaitUntil(
+                const bool saved = WaitUntil(
                     [&] {
                         memo = MemoText(c.memo);
                         return SavedText(path) == std::optional<std::wstring>(AsSaved(memo));
                     },
-                    15s, 20ms))
-                    << "after " << steps.Log() << "\nthe memo shows   "
-                    << ::testing::PrintToString(AsSaved(memo)) << "\nsettings.json has "
-                    << ::testing::PrintToString(SavedText(path).value_or(L"(none)"));
+                    15s, 20ms);
+                if (!saved && WineRichEditAborted(s.sorvin.process(), errorOutput)) {
+                    GTEST_SKIP()
+                        << "Wine's rich edit aborted the program on its own assertion (caret.c: a "
+                           "caret placed in a paragraph still marked for rewrapping; Wine bugs 39342 "
+                           "and 40690), which Windows' rich edit does not have; seed "
+                        << seed << ", after " << steps.Log();
+                }
+                ASSERT_TRUE(saved) << "after " << steps.Log() << "\nthe memo shows   "
+                                   << ::testing::PrintToString(AsSaved(memo)) << "\nsettings.json has "
+                                   << ::testing::PrintToString(SavedText(path).value_or(L"(none)"));
             }
         }
         RecordProperty("sequence" + std::to_string(sequence), std::to_string(seed) + ": " + steps.Log());

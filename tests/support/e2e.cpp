@@ -1,6 +1,7 @@
 #include "e2e.h"
 
 #include "draw/Drawing.h"
+#include "draw/Handles.h"
 
 #include <shellapi.h>
 #include <tlhelp32.h>
@@ -263,9 +264,23 @@ bool Process::Start(const std::wstring& exe, const std::wstring& arguments, cons
     std::wstring block = BuildEnvironmentBlock(environment);
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
+    // Handed down to the process and closed here once it is started.
+    KernelHandle errorFile;
+    if (!errorOutput_.empty()) {
+        SECURITY_ATTRIBUTES inherited{sizeof(inherited), nullptr, TRUE};
+        errorFile.reset(CreateFileW(errorOutput_.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inherited, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!errorFile) {
+            return false;
+        }
+        startup.dwFlags |= STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+        startup.hStdError = errorFile.get();
+    }
     PROCESS_INFORMATION info{};
     const auto create = [&] {
-        return CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+        return CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, errorFile ? TRUE : FALSE,
                               CREATE_UNICODE_ENVIRONMENT, block.data(),
                               workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
                               &info) != FALSE;

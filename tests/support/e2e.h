@@ -92,6 +92,9 @@ class Process {
 
     bool Start(const std::wstring& exe, const std::wstring& arguments, const Environment& environment,
                const std::wstring& workingDirectory = L"");
+    // The standard error of the next start goes to this file (made anew), so a test can tell what ended
+    // a process that died: Wine's own libraries print their assertions there before they abort.
+    void SendErrorOutputTo(std::wstring path) { errorOutput_ = std::move(path); }
     bool WaitForExit(Duration timeout);
     bool Running() const;
     DWORD ExitCode() const;
@@ -102,6 +105,7 @@ class Process {
   private:
     HANDLE process_ = nullptr;
     DWORD id_ = 0;
+    std::wstring errorOutput_;
 };
 
 // Test instances share one set of kernel object names, so an earlier test's instance that has not
