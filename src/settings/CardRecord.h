@@ -58,6 +58,9 @@ constexpr long long kTombstoneKeepMs = 90LL * 24 * 60 * 60 * 1000;
 struct SyncSettings {
     // This PC's name among the synced ones; made on the first change, never in a synced file.
     std::wstring deviceId;
+    // The marker of the machine and user the id was made for (settings/DeviceIdentity.h); empty in a
+    // file of an earlier version.
+    std::wstring deviceMadeOn;
     // The folder the user syncs by other means; empty is off.
     std::wstring syncFolder;
     std::vector<CardTombstone> deletedCards;

@@ -1,5 +1,6 @@
 #include "settings/ContentStamp.h"
 
+#include "settings/DeviceIdentity.h"
 #include "settings/Settings.h"
 
 #include <windows.h>
@@ -86,6 +87,7 @@ const std::wstring& ThisDeviceId() {
     std::wstring& id = Settings().sync.deviceId;
     if (id.empty()) {
         id = NewCardId();
+        Settings().sync.deviceMadeOn = ThisMachineMarker();
         // Kept from now on: a PC that changed its id would look like a new one to the others.
         ScheduleSave();
     }

@@ -5,6 +5,7 @@
 #include "settings/BackupKeeper.h"
 #include "settings/CardRecord.h"
 #include "settings/ContentStamp.h"
+#include "settings/DeviceIdentity.h"
 #include "settings/FolderChain.h"
 #include "settings/SaveFailureWatch.h"
 #include "settings/SaveWorker.h"
@@ -213,6 +214,11 @@ bool TakeFileContent(const FileContent& content, SettingsLocation& location, App
                 hasAutoUpdate = member != nullptr && member->kind == JsonKind::Bool;
                 into.autoUpdate = update;
                 ProgramSettingsFromDocument(document, into);
+                // A file copied from another PC gets an id of this one's.
+                const DeviceIdentity identity =
+                    CheckDeviceIdentity({into.sync.deviceId, into.sync.deviceMadeOn}, ThisMachineMarker());
+                into.sync.deviceId = identity.deviceId;
+                into.sync.deviceMadeOn = identity.madeOn;
                 PruneTombstones(into.sync.deletedCards, UnixTimeNowMs());
                 into.records = std::move(read);
                 // Only a file that served as settings is worth keeping as the backup.
@@ -340,6 +346,7 @@ std::vector<CardRecord*> TakeLateSettings(LateSettings late) {
     }
     if (settings.sync.deviceId.empty() || !late.file.sync.deviceId.empty()) {
         settings.sync.deviceId = std::move(late.file.sync.deviceId);
+        settings.sync.deviceMadeOn = std::move(late.file.sync.deviceMadeOn);
     }
     if (!late.file.sync.syncFolder.empty()) {
         settings.sync.syncFolder = std::move(late.file.sync.syncFolder);

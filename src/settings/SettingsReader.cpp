@@ -187,6 +187,7 @@ void ProgramSettingsFromDocument(const JsonValue& document, AppSettings& setting
     read("searchHotkey", settings.searchHotkey);
     read("raiseCardsHotkey", settings.raiseCardsHotkey);
     settings.sync.deviceId = IdValue(document, "deviceId");
+    settings.sync.deviceMadeOn = IdValue(document, "deviceIdMadeOn");
     if (const std::optional<std::wstring> folder = TextValue(document, "syncFolder")) {
         settings.sync.syncFolder = *folder;
     }

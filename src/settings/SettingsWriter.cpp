@@ -197,6 +197,9 @@ std::string BuildSettingsText(const AppSettings& settings) {
     if (!sync.deviceId.empty()) {
         appendText("deviceId", sync.deviceId);
     }
+    if (!sync.deviceMadeOn.empty()) {
+        appendText("deviceIdMadeOn", sync.deviceMadeOn);
+    }
     if (!sync.syncFolder.empty()) {
         appendText("syncFolder", sync.syncFolder);
     }

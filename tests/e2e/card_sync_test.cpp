@@ -802,3 +802,62 @@ TEST(CardSync, APinnedPathMissingOnTheOtherPCShowsDimmedThereAndStaysInBothFiles
         }
     }
 }
+
+TEST(CardSync, ASettingsFileCopiedFromAnotherPCGetsADeviceIdOfItsOwnAndLeavesThatPCsFileAlone) {
+    const SyncSession session(true);
+    ASSERT_TRUE(session.ready);
+    const std::wstring folder = session.sync + L"\\Sorvin";
+    const std::string copiedId = "0a1b2c3d4e5f60718293a4b5c6d7e8f9";
+    const std::string cards =
+        "\"windows\": [{\"windowId\": \"mine\", \"windowTitle\": \"Mine\", \"cardKind\": "
+        "\"text\", \"textContent\": \"local memo\"}]}";
+    const auto settingsWith = [&](const std::string& marker) {
+        return "{\"syncFolder\": \"" + JsonPath(session.sync) + "\", \"deviceId\": \"" + copiedId + "\", " +
+               marker + cards;
+    };
+    const auto member = [](const std::optional<std::string>& text, const std::string& key) {
+        const std::string start = "\"" + key + "\": \"";
+        const size_t at = text ? text->find(start) : std::string::npos;
+        return at == std::string::npos ? std::string() : text->substr(at + start.size(), 32);
+    };
+
+    // A file of an earlier version: its id stays, and the marker of this machine and user comes beside it.
+    ASSERT_TRUE(WriteFileBytes(session.data + L"\\settings.json", settingsWith("")));
+    Sorvin sorvin(session.data);
+    ASSERT_TRUE(StartSyncing(sorvin, folder));
+    const std::wstring copiedFile =
+        folder + L"\\" + std::wstring(copiedId.begin(), copiedId.end()) + L".json";
+    EXPECT_TRUE(FileExists(copiedFile));
+    backup_e2e::Nudge(sorvin.Cards().front());
+    std::string marker;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            marker = member(ReadFileBytes(sorvin.SettingsPath()), "deviceIdMadeOn");
+            return marker.size() == 32;
+        },
+        10s));
+    EXPECT_EQ(member(ReadFileBytes(sorvin.SettingsPath()), "deviceId"), copiedId);
+    ASSERT_TRUE(sorvin.Exit());
+
+    // The same file as if copied from another PC, whose file in the folder this PC's id wrote so far.
+    ASSERT_TRUE(WriteFileBytes(session.data + L"\\settings.json",
+                               settingsWith("\"deviceIdMadeOn\": \"ffffffffffffffffffffffffffffffff\", ")));
+    const auto theirs = ReadFileBytes(copiedFile);
+    ASSERT_TRUE(theirs);
+    ASSERT_TRUE(sorvin.Start());
+    std::string madeHere;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            madeHere = member(ReadFileBytes(sorvin.SettingsPath()), "deviceId");
+            return madeHere.size() == 32 && madeHere != copiedId &&
+                   FileExists(folder + L"\\" + std::wstring(madeHere.begin(), madeHere.end()) + L".json");
+        },
+        20s))
+        << madeHere;
+    EXPECT_EQ(member(ReadFileBytes(sorvin.SettingsPath()), "deviceIdMadeOn"), marker);
+    // The other PC's file is left to it; its card is the same as this PC's, so still one card shows.
+    EXPECT_EQ(ReadFileBytes(copiedFile), theirs);
+    EXPECT_EQ(sorvin.Cards().size(), 1u);
+    ASSERT_TRUE(sorvin.Exit());
+    EXPECT_EQ(ReadFileBytes(copiedFile), theirs);
+}

@@ -63,6 +63,7 @@ TEST(ContentStamp, MalformedStampsReadAsUnchanged) {
 TEST(ContentStamp, StampsTombstonesDeviceAndFolderReadBackAsWritten) {
     AppSettings settings;
     settings.sync.deviceId = L"0123456789abcdef0123456789abcdef";
+    settings.sync.deviceMadeOn = L"fedcba9876543210fedcba9876543210";
     settings.sync.syncFolder = L"C:\\Users\\u\\OneDrive\\メモ";
     settings.sync.deletedCards = {{L"gone", 1766350000000, L"dev-b"}, {L"gone \"2\"", 5, L""}};
     auto record = NewCardRecord();
@@ -74,6 +75,7 @@ TEST(ContentStamp, StampsTombstonesDeviceAndFolderReadBackAsWritten) {
 
     const AppSettings read = ReadText(BuildSettingsText(settings));
     EXPECT_EQ(read.sync.deviceId, settings.sync.deviceId);
+    EXPECT_EQ(read.sync.deviceMadeOn, settings.sync.deviceMadeOn);
     EXPECT_EQ(read.sync.syncFolder, settings.sync.syncFolder);
     ASSERT_EQ(read.sync.deletedCards.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
