@@ -322,13 +322,10 @@ void OnSyncMerged() {
         state.written = outcome->written;
     }
     const ULONGLONG now = GetTickCount64();
-    // A card deleted on another PC may hold what was typed here after that PC last read this one's file
-    // (a deletion wins over every older edit): like a deletion here, it is never put away unbacked.
-    const bool removes = std::any_of(outcome->steps.begin(), outcome->steps.end(), [](const MergeStep& step) {
-        return step.kind == MergeStepKind::Remove;
-    });
-    if (!outcome->steps.empty() &&
-        (removes || !state.lastBackup || now - *state.lastBackup >= kSyncBackupIntervalMs)) {
+    // The pause between two backups holds for contents the other PCs have read; one that a card deleted
+    // elsewhere or a content that lost takes away may be the only copy, and is backed up first.
+    if (!outcome->steps.empty() && (DropsUnreadContent(outcome->local, outcome->merged, outcome->steps) ||
+                                    !state.lastBackup || now - *state.lastBackup >= kSyncBackupIntervalMs)) {
         // The backup holds the cards as the user left them, last keystrokes included.
         for (const auto& card : CardRegistry()) {
             card->FlushBeforeSave(FlushRead::Changes);

@@ -50,6 +50,25 @@ std::vector<MergeStep> PlanMergeSteps(const CardSet& local, const MergedCards& m
     return steps;
 }
 
+bool DropsUnreadContent(const CardSet& local, const MergedCards& merged,
+                        const std::vector<MergeStep>& steps) {
+    std::map<std::wstring, long long> deletedAt;
+    for (const CardTombstone& tombstone : merged.tombstones) {
+        deletedAt[tombstone.windowId] = std::max(deletedAt[tombstone.windowId], tombstone.deletedAt);
+    }
+    return std::any_of(steps.begin(), steps.end(), [&](const MergeStep& step) {
+        if (step.kind == MergeStepKind::Remove) {
+            return true;
+        }
+        // A content that lost to one changed apart comes back as a card of its own, unless a deletion
+        // newer than it came between: then nothing else holds it.
+        const auto deleted = step.kind == MergeStepKind::Update
+                                 ? deletedAt.find(local.cards[step.local].windowId)
+                                 : deletedAt.end();
+        return deleted != deletedAt.end() && deleted->second >= local.cards[step.local].contentChangedAt;
+    });
+}
+
 bool SameStamps(const CardRecord& a, const CardRecord& b) {
     if (a.contentChangedAt != b.contentChangedAt || a.contentChangedBy != b.contentChangedBy ||
         a.contentSeen.size() != b.contentSeen.size()) {

@@ -25,6 +25,10 @@ struct MergeStep {
 // The steps that bring the cards of `local` (the snapshot the merge read) to `merged`: the removals
 // first, then the updates, then the new cards, each in the merged set's order.
 std::vector<MergeStep> PlanMergeSteps(const CardSet& local, const MergedCards& merged);
+// Whether the steps put away or replace a content of this PC's that may be its only copy: a card
+// deleted on another PC (a deletion wins over every older edit, also one the deleting PC never read),
+// or a content older than a deletion that a newer edit elsewhere undid.
+bool DropsUnreadContent(const CardSet& local, const MergedCards& merged, const std::vector<MergeStep>& steps);
 
 // Whether two records carry the same stamps of their shared content.
 bool SameStamps(const CardRecord& a, const CardRecord& b);

@@ -249,3 +249,45 @@ TEST(MergeWorker, AnOutcomeIsPostedToTheWindowAndNoneAfterStop) {
     EXPECT_FALSE(worker.Take().has_value());
     DestroyWindow(window);
 }
+
+TEST(MergePlan, OnlyStepsThatTakeAwayAContentTheOtherPCsNeverReadDropIt) {
+    const CardRecord agreed = Card(L"c", L"agreed", 100, kA);
+    CardRecord readByB = agreed;
+    readByB.textContent = std::wstring(L"edited on B after reading A's");
+    StampContent(readByB, 200, kB);
+    CardRecord apartOnA = agreed;
+    apartOnA.textContent = std::wstring(L"edited on A apart");
+    StampContent(apartOnA, 150, kA);
+    CardRecord apartOnB = agreed;
+    apartOnB.textContent = std::wstring(L"edited on B apart");
+    StampContent(apartOnB, 300, kB);
+    const CardTombstone deletedOnB = {L"c", 250, kB};
+    const struct Case {
+        const char* name;
+        CardSet local;
+        CardSet other;
+        bool drops;
+    } cases[] = {
+        {"an edit made after reading this PC's content", {{agreed}, {}}, {{readByB}, {}}, false},
+        {"a card new on the other PC", {{agreed}, {}}, {{agreed, Card(L"n", L"new", 300, kB)}, {}}, false},
+        {"nothing new", {{agreed}, {}}, {{agreed}, {}}, false},
+        {"this PC's newer edit stays", {{apartOnB}, {}}, {{apartOnA}, {}}, false},
+        {"deleted on the other PC after reading it", {{agreed}, {}}, {{}, {deletedOnB}}, true},
+        {"deleted on the other PC, this PC's edit never read there",
+         {{apartOnA}, {}},
+         {{}, {deletedOnB}},
+         true},
+        {"this PC's edit lost to a newer one made apart, and comes back as a card of its own",
+         {{apartOnA}, {}},
+         {{apartOnB}, {}},
+         false},
+        {"this PC's edit older than a deletion, the card back through a newer edit elsewhere",
+         {{apartOnA}, {}},
+         {{apartOnB}, {deletedOnB}},
+         true},
+    };
+    for (const Case& c : cases) {
+        const MergedCards merged = MergeCardSets(c.local, {c.other}, kNow);
+        EXPECT_EQ(DropsUnreadContent(c.local, merged, PlanMergeSteps(c.local, merged)), c.drops) << c.name;
+    }
+}
