@@ -337,6 +337,23 @@ bool DeleteThroughWindowList(SyncedPC& pc, const std::wstring& title, const std:
     return saved && WaitUntil([&] { return !IsWindow(list); });
 }
 
+// Ends both PCs; each one's settings.json then holds every part of `held` and none of `absent`.
+void ExitAndCheckBoth(SyncedPC& a, SyncedPC& b, const std::vector<std::string>& held,
+                      const std::vector<std::string>& absent) {
+    ASSERT_TRUE(a.sorvin.Exit());
+    ASSERT_TRUE(b.sorvin.Exit());
+    for (const SyncedPC* pc : {&a, &b}) {
+        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
+        ASSERT_TRUE(settings);
+        for (const std::string& part : held) {
+            EXPECT_NE(settings->find(part), std::string::npos) << part << " not in\n" << *settings;
+        }
+        for (const std::string& part : absent) {
+            EXPECT_EQ(settings->find(part), std::string::npos) << part << " in\n" << *settings;
+        }
+    }
+}
+
 bool Rename(SyncedPC& pc, const std::wstring& from, const std::wstring& to) {
     const HWND card = pc.CardTitled(from);
     const HWND dialog = card != nullptr ? dialogs_e2e::OpenSettings(pc.sorvin, card) : nullptr;
@@ -652,15 +669,7 @@ TEST(CardSync, ACardDeletedOnOnePCWhileTheOtherEditsItsMemoGoesOnlyWhenTheDeleti
             return false;
         },
         10s));
-    ASSERT_TRUE(a.sorvin.Exit());
-    ASSERT_TRUE(b.sorvin.Exit());
-    for (const SyncedPC* pc : {&a, &b}) {
-        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
-        ASSERT_TRUE(settings);
-        EXPECT_NE(settings->find("\"memo of Edited later, typed on B\""), std::string::npos) << *settings;
-        EXPECT_EQ(settings->find("memo of Edited first"), std::string::npos) << *settings;
-        EXPECT_EQ(settings->find("（競合）"), std::string::npos) << *settings;
-    }
+    ExitAndCheckBoth(a, b, {"\"memo of Edited later, typed on B\""}, {"memo of Edited first", "（競合）"});
 }
 
 namespace {
@@ -736,15 +745,7 @@ TEST(CardSync, APCWhoseClockIsMinutesAheadSyncsBothWaysAndTheLaterEditWins) {
             10s))
             << pc->sorvin.Cards().size() << " cards";
     }
-    ASSERT_TRUE(a.sorvin.Exit());
-    ASSERT_TRUE(b.sorvin.Exit());
-    for (const SyncedPC* pc : {&a, &b}) {
-        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
-        ASSERT_TRUE(settings);
-        EXPECT_NE(settings->find("\"Alpha on A after B\""), std::string::npos) << *settings;
-        EXPECT_EQ(settings->find("memo of Beta"), std::string::npos) << *settings;
-        EXPECT_EQ(settings->find("（競合）"), std::string::npos) << *settings;
-    }
+    ExitAndCheckBoth(a, b, {"\"Alpha on A after B\""}, {"memo of Beta", "（競合）"});
 }
 
 TEST(CardSync, APinnedPathMissingOnTheOtherPCShowsDimmedThereAndStaysInBothFiles) {
@@ -792,15 +793,9 @@ TEST(CardSync, APinnedPathMissingOnTheOtherPCShowsDimmedThereAndStaysInBothFiles
     // three paths.
     ASSERT_TRUE(Rename(b, L"Pins", L"Pins renamed on B"));
     ASSERT_TRUE(WaitUntil([&] { return a.CardTitled(L"Pins renamed on B") != nullptr; }, 10s));
-    ASSERT_TRUE(a.sorvin.Exit());
-    ASSERT_TRUE(b.sorvin.Exit());
-    for (const SyncedPC* pc : {&a, &b}) {
-        const auto settings = ReadFileBytes(pc->sorvin.SettingsPath());
-        ASSERT_TRUE(settings);
-        for (const std::wstring& path : {here, elsewhere, alsoHere}) {
-            EXPECT_NE(settings->find(text_e2e::JsonString(path)), std::string::npos) << *settings;
-        }
-    }
+    ExitAndCheckBoth(
+        a, b, {text_e2e::JsonString(here), text_e2e::JsonString(elsewhere), text_e2e::JsonString(alsoHere)},
+        {});
 }
 
 TEST(CardSync, ASettingsFileCopiedFromAnotherPCGetsADeviceIdOfItsOwnAndLeavesThatPCsFileAlone) {
