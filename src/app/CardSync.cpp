@@ -18,11 +18,13 @@
 
 namespace {
 constexpr DWORD kSyncTickMs = 500;
+// A change notice brings the next tick this close; the notices of one file's write come in a burst.
+constexpr DWORD kSyncSoonMs = 50;
 // The files are read again now and then even without a change notice, which network folders and
 // some sync clients do not always give.
 constexpr ULONGLONG kRereadMs = 30000;
 // A step of a merge's outcome runs for about this long; input and paints come between two steps.
-constexpr double kApplyStepBudgetMs = 4;
+constexpr double kApplyStepBudgetMs = 8;
 // A merge that changes this PC's cards is preceded by a backup of them, but merges come in bursts
 // while another PC is being typed on (its file lands with each of its saves): after one such backup
 // the next waits this long, and the backups before deletes and restores are kept apart from these.
@@ -47,6 +49,8 @@ struct SyncState {
     ULONGLONG lastRead = 0;
     // A job is with the worker, its outcome not yet taken.
     bool merging = false;
+    // The tick was brought forward by a change notice.
+    bool soon = false;
     unsigned generation = 0;
     std::optional<ApplyRun> apply;
     std::optional<ULONGLONG> lastBackup; // of the cards before a merge, in this run
@@ -287,6 +291,7 @@ void StopCardSync() {
     state.worker.Stop();
     ++state.generation;
     state.merging = false;
+    state.soon = false;
     if (state.window != nullptr) {
         KillTimer(state.window, kSyncApplyTimerId);
     }
@@ -305,7 +310,12 @@ const std::wstring& SyncingFolder() {
 }
 
 void OnSyncFolderChanged() {
-    State().changed = true;
+    SyncState& state = State();
+    state.changed = true;
+    if (!state.soon && state.window != nullptr && !state.folder.empty()) {
+        state.soon = true;
+        SetTimer(state.window, kSyncTimerId, kSyncSoonMs, nullptr);
+    }
 }
 
 void OnSyncMerged() {
@@ -352,6 +362,10 @@ void OnSyncApplyTimer() {
 
 void OnSyncTimer() {
     SyncState& state = State();
+    if (state.soon) {
+        state.soon = false;
+        SetTimer(state.window, kSyncTimerId, kSyncTickMs, nullptr);
+    }
     if (state.folder.empty() || state.merging || state.apply || IsExiting() || IsAwaitingHeldFile() ||
         CardsStillToMake() > 0) {
         return;

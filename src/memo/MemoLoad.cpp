@@ -83,8 +83,7 @@ void TextPanel::LoadStep(ULONGLONG budgetMs) {
     // load than these scrolls do. Only when the loaded end lies in view can the blocks show.
     CHARRANGE selection{};
     AskMemo(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    POINTL origin{};
-    AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
+    const POINTL origin = MemoOrigin();
     POINTL loadedEnd{};
     AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&loadedEnd), MemoTextLength(false));
     RECT client{};
@@ -102,12 +101,7 @@ void TextPanel::LoadStep(ULONGLONG budgetMs) {
         InsertLoadBlock(kBlockChars);
     } while (loadedUpTo < size && (budgetMs == 0 || GetTickCount64() - start < budgetMs));
     MemoDefault(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    POINTL moved{};
-    AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&moved), 0);
-    if (moved.x != origin.x || moved.y != origin.y) {
-        POINT view{-origin.x, -origin.y};
-        MemoDefault(memoEdit, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
-    }
+    RestoreMemoView(origin);
     suppressChange = false;
     if (shown) {
         MemoDefault(memoEdit, WM_SETREDRAW, TRUE, 0);
@@ -121,6 +115,20 @@ void TextPanel::LoadStep(ULONGLONG budgetMs) {
     }
     scroll.LinesChanged();
     UpdateMemoScrollState();
+}
+
+POINTL TextPanel::MemoOrigin() const {
+    POINTL origin{};
+    AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
+    return origin;
+}
+
+void TextPanel::RestoreMemoView(POINTL origin) {
+    const POINTL now = MemoOrigin();
+    if (now.x != origin.x || now.y != origin.y) {
+        POINT view{-origin.x, -origin.y};
+        MemoDefault(memoEdit, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
+    }
 }
 
 void TextPanel::EndLoad() {

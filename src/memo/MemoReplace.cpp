@@ -42,8 +42,7 @@ void TextPanel::ContentReplaced(const CardRecord& before) {
 bool TextPanel::PutSplice(const MemoSplice& splice) {
     CHARRANGE selection{};
     AskMemo(EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
-    POINTL origin{};
-    AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&origin), 0);
+    const POINTL origin = MemoOrigin();
     const bool shown = (GetWindowLongPtrW(memoEdit, GWL_STYLE) & WS_VISIBLE) != 0;
     if (shown) {
         MemoDefault(memoEdit, WM_SETREDRAW, FALSE, 0);
@@ -55,12 +54,7 @@ bool TextPanel::PutSplice(const MemoSplice& splice) {
     CHARRANGE moved{static_cast<LONG>(splice.Moved(static_cast<size_t>(selection.cpMin))),
                     static_cast<LONG>(splice.Moved(static_cast<size_t>(selection.cpMax)))};
     MemoDefault(memoEdit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&moved));
-    POINTL now{};
-    AskMemo(EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&now), 0);
-    if (now.x != origin.x || now.y != origin.y) {
-        POINT view{-origin.x, -origin.y};
-        MemoDefault(memoEdit, EM_SETSCROLLPOS, 0, reinterpret_cast<LPARAM>(&view));
-    }
+    RestoreMemoView(origin);
     // Undo stops at the new text: what came from elsewhere is no edit to take back here.
     MemoDefault(memoEdit, EM_EMPTYUNDOBUFFER, 0, 0);
     suppressChange = false;

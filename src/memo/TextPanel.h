@@ -85,6 +85,10 @@ struct TextPanel {
     // Blocks for about `budgetMs` (0: all that is left), with what the user sees of the memo kept.
     void LoadStep(ULONGLONG budgetMs);
     void EndLoad();
+    // Where the memo's first character sits: its view in full 32 bits, which EM_GETSCROLLPOS is not.
+    POINTL MemoOrigin() const;
+    // Scrolls the memo back to the view of an earlier MemoOrigin, when it moved meanwhile.
+    void RestoreMemoView(POINTL origin);
     void ApplyColors();
     void ApplyFonts();
     // The record's memo was replaced from elsewhere, `before` what it held (MemoReplace.cpp): the

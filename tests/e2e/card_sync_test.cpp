@@ -483,7 +483,8 @@ TEST(CardSync, CopiesThatSyncClientsMakeOfAFileAreReadAndSetAsideOnceMerged) {
             return own && own->second.find("\"kept in copy 3\"") != std::string::npos;
         },
         10s));
-    EXPECT_EQ(sorvin.Cards().size(), 5u);
+    // The merge's worker writes this PC's file before the window's thread shows the merged cards.
+    EXPECT_TRUE(WaitUntil([&] { return sorvin.Cards().size() == 5u; }, 10s)) << sorvin.Cards().size();
     ASSERT_TRUE(sorvin.Exit());
 }
 
@@ -855,4 +856,35 @@ TEST(CardSync, ASettingsFileCopiedFromAnotherPCGetsADeviceIdOfItsOwnAndLeavesTha
     EXPECT_EQ(sorvin.Cards().size(), 1u);
     ASSERT_TRUE(sorvin.Exit());
     EXPECT_EQ(ReadFileBytes(copiedFile), theirs);
+}
+
+TEST(CardSync, AnExitWhileAMergeIsAppliedEndsCleanlyAndTheNextStartBringsTheRest) {
+    const SyncSession session(true);
+    ASSERT_TRUE(session.ready);
+    const std::wstring folder = session.sync + L"\\Sorvin";
+    const std::wstring other =
+        folder + L"\\" + std::wstring(kOtherDevice.begin(), kOtherDevice.end()) + L".json";
+    std::string cards;
+    constexpr int kCards = 40;
+    for (int i = 0; i < kCards; ++i) {
+        cards += (i == 0 ? "" : ", ") + OtherCard("laptop" + std::to_string(i), "Laptop " + std::to_string(i),
+                                                  "memo " + std::to_string(i), NowMs());
+    }
+    {
+        Sorvin sorvin(session.data);
+        ASSERT_TRUE(StartSyncing(sorvin, folder));
+        ASSERT_TRUE(WriteFileBytes(other, OtherFile(cards)));
+        // The exit comes as the first of the laptop's cards come up, with the rest still to make.
+        ASSERT_TRUE(WaitUntil([&] { return sorvin.Cards().size() > 1; }, 20s));
+        ASSERT_TRUE(sorvin.Exit());
+        EXPECT_EQ(sorvin.process().ExitCode(), 0u);
+    }
+    const auto settings = ReadFileBytes(session.data + L"\\settings.json");
+    ASSERT_TRUE(settings);
+    JsonValue document;
+    ASSERT_TRUE(ParseJsonDocument(*settings, document));
+    Sorvin again(session.data);
+    ASSERT_TRUE(again.Start());
+    EXPECT_TRUE(WaitUntil([&] { return again.Cards().size() == kCards + 1; }, 30s)) << again.Cards().size();
+    ASSERT_TRUE(again.Exit());
 }
