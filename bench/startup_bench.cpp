@@ -1,7 +1,9 @@
 // Cold start of sorvin.exe with one card against a minimal Win32 program with one window, timed from
 // CreateProcess to the moment the window's finished picture is on the screen. Every round starts each
 // program once, in an order that turns with the round, so drift on a busy machine reaches all alike.
-// Prints min and median of each, and the ratios to the minimal window from the same rounds.
+// Prints min, median and max of each, and the ratios to two baselines from the same rounds: the minimal
+// window, and the floor of a text card, the minimal window with a rich edit child (a text card cannot
+// start faster than the loader maps the rich edit's libraries and the control paints).
 //
 // The end signal is read from the screen, from outside: the bench copies the rectangle where the window
 // appears (with BitBlt from the screen DC) about every millisecond and keeps each distinct picture with
@@ -42,8 +44,10 @@
 using namespace e2e;
 
 namespace {
-// Where every measured window appears: the card's stored geometry and the baseline's CreateWindowExW.
-constexpr RECT kArea{20, 20, 340, 220};
+// Where every measured window appears: the card's stored geometry and the baselines' CreateWindowExW.
+// Clear of the top left corner, where Wine on a display without a taskbar shows the notification area as
+// a small window of its own: a tray icon added after the first paint would change the picture there.
+constexpr RECT kArea{400, 300, 720, 500};
 // How long a window stays after it became visible; the last part of it decides which pixels are still
 // changing (a caret blinks every 530 ms).
 constexpr double kSettleMs = 1400;
@@ -188,24 +192,31 @@ enum class Kind { Program, SorvinText, SorvinShortcut };
 struct Subject {
     const char* name;
     Kind kind;
-    const wchar_t* program; // for Kind::Program
+    const wchar_t* program; // for Kind::Program; for Sorvin another build's sorvin.exe, or nullptr
     std::vector<Sample> samples;
 };
 
+// The command line of the baseline programs: one window, at the area's corner.
+std::wstring ProgramArguments() {
+    return L"1 " + std::to_wstring(kArea.left) + L" " + std::to_wstring(kArea.top);
+}
+
 class Bench {
   public:
-    Bench() : grabber_(kArea) {}
+    Bench() : grabber_(kArea), screenGrabber_(ScreenRect()) {}
 
     bool Ready() {
         // The screen under the area with no window on it, the picture every start begins from.
-        return grabber_.Grab(desktop_);
+        return grabber_.Grab(desktop_) && screenGrabber_.Grab(screen_);
     }
 
     Sample Run(const Subject& subject) {
         Sample sample;
-        // The previous program's window must be gone from the screen first.
+        // The previous program must be gone from the whole screen first: its window, and its tray icon,
+        // whose removal keeps Wine's shell busy for a while (a start meanwhile waits about 1.5 s before
+        // its first line runs).
         std::vector<DWORD> now;
-        WaitUntil([&] { return grabber_.Grab(now) && now == desktop_; }, 5s, 5ms);
+        WaitUntil([&] { return screenGrabber_.Grab(now) && now == screen_; }, 5s, 5ms);
 
         TempDir temp;
         std::unique_ptr<Sorvin> sorvin;
@@ -222,9 +233,11 @@ class Bench {
 
         std::vector<Frame> frames;
         const double start = NowMs();
-        const bool started = subject.kind == Kind::Program
-                                 ? program.Start(ExeDirectory() + L"\\" + subject.program, L"1", {})
-                                 : sorvin->process().Start(SorvinExePath(), L"", sorvin->environment());
+        const bool started =
+            subject.kind == Kind::Program
+                ? program.Start(ExeDirectory() + L"\\" + subject.program, ProgramArguments(), {})
+                : sorvin->process().Start(subject.program != nullptr ? subject.program : SorvinExePath(), L"",
+                                          sorvin->environment());
         if (started) {
             double visibleAt = -1;
             double nextVisibilityCheck = 0;
@@ -267,8 +280,14 @@ class Bench {
     }
 
   private:
+    static RECT ScreenRect() {
+        return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    }
+
     AreaGrabber grabber_;
+    AreaGrabber screenGrabber_;
     std::vector<DWORD> desktop_;
+    std::vector<DWORD> screen_;
 };
 
 struct Summary {
@@ -405,7 +424,7 @@ int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath, double
         InitCommonControlsEx(&controls);
     });
     step("application icons", [] { LoadAppIcons(); });
-    step("GDI+ and the logo", [] { StartLogo(); });
+    step("GDI+ and the logo's pixels", [] { StartLogo(); });
     step("window classes", [] {
         RegisterAppWindowClass();
         RegisterCardWindowClass();
@@ -415,12 +434,10 @@ int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath, double
         SetAppWindow(CreateAppWindow(nullptr));
         RegisterTaskbarCreatedMessage();
     });
-    step("tray icon", [] { AddTrayIcon(); });
     step("card window", [&] { card = CreateCardWindow(Settings().records.front().get()); });
-    step("show, bring to front", [&] {
+    step("show in front", [&] {
         if (card != nullptr) {
-            card->ShowNoActivate();
-            card->BringToFront();
+            card->ShowInFront();
         }
     });
     step("first paint", [&] {
@@ -429,6 +446,8 @@ int RunSteps(const std::wstring& dataDir, const std::wstring& resultPath, double
             GdiFlush();
         }
     });
+    // After the first paint, as start-up does it (not in the time to the first picture).
+    step("(after the paint) tray icon", [] { AddTrayIcon(); });
     const KernelHandle trayRemoval = RemoveTrayIconInBackground();
     if (trayRemoval) {
         WaitForSingleObject(trayRemoval.get(), INFINITE);
@@ -502,15 +521,23 @@ int wmain(int argc, wchar_t** argv) {
         return RunSteps(argv[2], argv[3], _wtof(argv[4]));
     }
     const int rounds = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
+    // Another build's sorvin.exe (say, main's) timed in the same rounds, for a before and after that
+    // the machine's drift does not reach.
+    const wchar_t* other = argc > 2 ? argv[2] : nullptr;
     setvbuf(stdout, nullptr, _IONBF, 0);
 
     std::vector<Subject> subjects = {
         {"minimal window", Kind::Program, L"minimal_window.exe", {}},
         {"  + Sorvin's manifest", Kind::Program, L"minimal_themed_window.exe", {}},
         {"  + manifest and start-up imports", Kind::Program, L"minimal_imports_window.exe", {}},
+        {"minimal window with a rich edit (floor)", Kind::Program, L"minimal_richedit_window.exe", {}},
         {"sorvin, 1 text card", Kind::SorvinText, nullptr, {}},
         {"sorvin, 1 shortcut card", Kind::SorvinShortcut, nullptr, {}},
     };
+    if (other != nullptr) {
+        subjects.push_back({"other build, 1 text card", Kind::SorvinText, other, {}});
+        subjects.push_back({"other build, 1 shortcut card", Kind::SorvinShortcut, other, {}});
+    }
     Bench bench;
     if (!bench.Ready()) {
         printf("the screen cannot be read\n");
@@ -529,38 +556,65 @@ int wmain(int argc, wchar_t** argv) {
     }
     printf("\n");
 
-    const Subject& base = subjects.front();
+    const Subject& base = subjects[0];
+    const Subject& floor = subjects[3];
     printf("cold start to the first paint (the window's finished picture on the screen), %d alternating "
            "rounds\n",
            rounds);
-    printf("%-36s %8s %8s %8s %8s %7s %9s\n", "", "min ms", "med ms", "ratio", "med/med", "failed",
-           "peak KB");
-    const Summary basePaint = Summarise(Values(base, &Sample::paintMs));
-    bool goalMet = true;
+    printf("%-40s %8s %8s %8s %7s %9s\n", "", "min ms", "med ms", "max ms", "failed", "peak KB");
     for (const Subject& subject : subjects) {
-        const Summary paint = Summarise(Values(subject, &Sample::paintMs));
-        const Summary ratio = Summarise(RoundRatios(subject, base, &Sample::paintMs));
+        const std::vector<double> paint = Values(subject, &Sample::paintMs);
+        const Summary s = Summarise(paint);
         const Summary peak = Summarise(Values(subject, &Sample::peakKb));
         const size_t failed = static_cast<size_t>(std::count_if(
-            subject.samples.begin(), subject.samples.end(), [](const Sample& s) { return !s.ok; }));
-        // "ratio" is the median of the per-round ratios; "med/med" the ratio of the medians.
-        printf("%-36s %8.1f %8.1f %7.2fx %7.2fx %7zu %9.0f", subject.name, paint.min, paint.median,
-               ratio.median, basePaint.median > 0 ? paint.median / basePaint.median : 0.0, failed,
-               peak.median);
-        if (subject.kind != Kind::Program) {
-            const bool met = ratio.median > 0 && ratio.median <= kGoal;
+            subject.samples.begin(), subject.samples.end(), [](const Sample& x) { return !x.ok; }));
+        printf("%-40s %8.1f %8.1f %8.1f %7zu %9.0f\n", subject.name, s.min, s.median,
+               paint.empty() ? 0.0 : *std::max_element(paint.begin(), paint.end()), failed, peak.median);
+    }
+    // Each ratio: the median of the per-round ratios, with their spread, and the ratio of the minima.
+    bool goalMet = true;
+    const auto printRatio = [&](const Subject& subject, const Subject& against, bool judged) {
+        std::vector<double> ratios = RoundRatios(subject, against, &Sample::paintMs);
+        const Summary r = Summarise(ratios);
+        const double minMin = Summarise(Values(against, &Sample::paintMs)).min;
+        printf("  against %-32s %6.2fx (rounds %.2f-%.2fx, min/min %.2fx)", against.name, r.median, r.min,
+               ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()),
+               minMin > 0 ? Summarise(Values(subject, &Sample::paintMs)).min / minMin : 0.0);
+        if (judged) {
+            const bool met = r.median > 0 && r.median <= kGoal;
             goalMet = goalMet && met;
             printf("   goal <= %.1fx: %s", kGoal, met ? "met" : "MISSED");
         }
         printf("\n");
+    };
+    printf("\nratios to the baselines of the same rounds\n");
+    for (const Subject& subject : subjects) {
+        if (subject.kind == Kind::Program) {
+            continue;
+        }
+        // Only this build is judged; another build's rows are for comparison.
+        const bool thisBuild = subject.program == nullptr;
+        printf("%s\n", subject.name);
+        printRatio(subject, base, thisBuild);
+        // A shortcut card has no rich edit: the floor of a text card is no floor of its.
+        printRatio(subject, floor, thisBuild && subject.kind == Kind::SorvinText);
+        if (!thisBuild) {
+            for (const Subject& mine : subjects) {
+                if (mine.kind == subject.kind && mine.program == nullptr) {
+                    printf("  this build's (%s)\n", mine.name);
+                    printRatio(mine, subject, false);
+                }
+            }
+        }
     }
-    printf("\nthe same starts timed to IsWindowVisible (the older signal)\n");
+    printf("\nthe same starts timed to IsWindowVisible (the older signal), ratio to the minimal window\n");
     for (const Subject& subject : subjects) {
         const Summary visible = Summarise(Values(subject, &Sample::visibleMs));
         const Summary ratio = Summarise(RoundRatios(subject, base, &Sample::visibleMs));
-        printf("%-36s %8.1f %8.1f %7.2fx\n", subject.name, visible.min, visible.median, ratio.median);
+        printf("%-40s %8.1f %8.1f %7.2fx\n", subject.name, visible.min, visible.median, ratio.median);
     }
-    printf("\ngoal (each card kind <= %.1fx the minimal window): %s\n", kGoal, goalMet ? "met" : "MISSED");
+    printf("\ngoal (each card kind <= %.1fx the minimal window, a text card also <= %.1fx its floor): %s\n",
+           kGoal, kGoal, goalMet ? "met" : "MISSED");
 
     StepTimes minimal;
     StepTimes text;

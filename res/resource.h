@@ -2,7 +2,8 @@
 #define SORVIN_RES_RESOURCE_H
 
 #define IDI_SORVIN 1
-#define IDR_LOGO_PNG 101
+// The title-bar logo's pixels (logo.bmp).
+#define IDR_LOGO_BITMAP 101
 
 // Card settings dialog.
 #define IDD_CARDSETTINGS 200

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Draws Sorvin's artwork and writes res/sorvin.ico and res/logo.png.
+"""Draws Sorvin's artwork and writes res/sorvin.ico, res/logo.png and res/logo.bmp.
 
 The mark is a small stack of two cards: a light front card with a coloured
 title bar and a few lines of memo text, and a second card peeking out behind
 it. A transparent gap around the front card keeps the two apart on any
 background. The title-bar logo is drawn only 18 px high on the dark card
 presets, so its back card is translucent white and takes the preset's hue.
+
+The program draws the logo from logo.bmp, the same pixels as logo.png ready to use: reading them takes
+no image decoder, whose libraries cost a start more than the rest of the logo's work.
 
 Only the standard library is used, so the artwork can be rebuilt anywhere:
 
@@ -321,6 +324,19 @@ def dib_bytes(canvas):
     return header + bytes(color) + bytes(mask)
 
 
+def bmp_bytes(canvas):
+    """A 32-bit BMP file of top-down BGRA rows with straight (not premultiplied) alpha."""
+    w, h = canvas.width, canvas.height
+    pixels = bytearray()
+    for row in canvas.rgba_rows():
+        for x in range(w):
+            r, g, b, a = row[4 * x : 4 * x + 4]
+            pixels += bytes((b, g, r, a))
+    info = struct.pack("<IiiHHIIiiII", 40, w, -h, 1, 32, 0, len(pixels), 0, 0, 0, 0)
+    header = struct.pack("<2sIHHI", b"BM", 14 + len(info) + len(pixels), 0, 0, 14 + len(info))
+    return header + info + bytes(pixels)
+
+
 def ico_bytes(images):
     """images: list of (size, encoded image bytes), PNG or DIB."""
     out = struct.pack("<HHH", 0, 1, len(images))
@@ -356,8 +372,11 @@ def main():
                 f.write(png_bytes(canvas))
     with open(os.path.join(args.out, "sorvin.ico"), "wb") as f:
         f.write(ico_bytes(images))
+    logo = draw_logo()
     with open(os.path.join(args.out, "logo.png"), "wb") as f:
-        f.write(png_bytes(draw_logo()))
+        f.write(png_bytes(logo))
+    with open(os.path.join(args.out, "logo.bmp"), "wb") as f:
+        f.write(bmp_bytes(logo))
 
 
 if __name__ == "__main__":

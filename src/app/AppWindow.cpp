@@ -43,6 +43,17 @@ LRESULT OnTrayCallback(LPARAM lParam) {
     return 0;
 }
 
+void OnPostStart(HWND window) {
+    KillTimer(window, kPostStartTimerId);
+    AddTrayIcon();
+    UpdateJumpList(true);
+    ArmUpdateTimer(window);
+    // After the cards are up: a refusal is said in a message box.
+    ApplyHotkeySettings(false);
+    StartCardSync(window);
+    PostMessageW(window, WM_APP_PREPARE_SEARCH, 0, 0);
+}
+
 LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const UINT taskbarCreated = TaskbarCreatedMessage();
     if (taskbarCreated != 0 && message == taskbarCreated) {
@@ -83,6 +94,8 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             OnSyncTimer();
         } else if (wParam == kSyncApplyTimerId) {
             OnSyncApplyTimer();
+        } else if (wParam == kPostStartTimerId) {
+            OnPostStart(window);
         }
         return 0;
     case WM_HOTKEY:
@@ -90,14 +103,6 @@ LRESULT CALLBACK AppWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
         return 0;
     case WM_APP_TRAY_CALLBACK:
         return OnTrayCallback(lParam);
-    case WM_APP_POST_START:
-        UpdateJumpList(true);
-        ArmUpdateTimer(window);
-        // After the cards are up: a refusal is said in a message box.
-        ApplyHotkeySettings(false);
-        StartCardSync(window);
-        PostMessageW(window, WM_APP_PREPARE_SEARCH, 0, 0);
-        return 0;
     case WM_APP_SYNC_CHANGED:
         OnSyncFolderChanged();
         return 0;

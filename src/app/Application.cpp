@@ -17,6 +17,7 @@
 #include "draw/Handles.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
+#include "update/Updater.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -115,14 +116,14 @@ int RunApplication(HINSTANCE instance) {
     StartServingRequests(AppWindow(), WM_APP_REQUEST);
     StartSearch(AppWindow());
     ReportSaveNoticesTo(AppWindow(), WM_APP_SAVE_NOTICE);
+    ReportUpdatesTo(AppWindow());
     RegisterTaskbarCreatedMessage();
-    AddTrayIcon();
     StartCards();
     if (option == LaunchOption::ShowWindows) {
         ShowWindowList();
     }
     ArmHeldSettingsRetry(AppWindow());
-    PostMessageW(AppWindow(), WM_APP_POST_START, 0, 0);
+    SetTimer(AppWindow(), kPostStartTimerId, USER_TIMER_MINIMUM, nullptr);
 
     RunMessageLoop();
     StopLogo();

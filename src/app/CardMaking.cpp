@@ -46,23 +46,31 @@ void MakeStep(HWND window, ULONGLONG budgetMs) {
     MakingState& state = State();
     const ULONGLONG start = GetTickCount64();
     CardWindow* first = nullptr;
-    bool madeAny = false;
+    size_t made = 0;
     do {
         CardRecord* record = state.waiting.front();
         state.waiting.pop_front();
         if (CardWindow* card = CreateCardWindow(record)) {
-            card->ShowNoActivate();
-            madeAny = true;
+            if (first == nullptr && !state.firstBroughtForward) {
+                card->ShowInFront();
+            } else {
+                card->ShowNoActivate();
+            }
+            ++made;
             if (first == nullptr) {
                 first = card;
             }
         }
     } while (!state.waiting.empty() && GetTickCount64() - start < budgetMs);
+    const bool madeAny = made > 0;
 
     if (first != nullptr && !state.firstBroughtForward) {
         state.firstBroughtForward = true;
         state.firstWindow = first->window;
-        first->BringToFront();
+        // The cards shown after it lie above it.
+        if (made > 1) {
+            first->BringToFront();
+        }
     } else if (madeAny && state.waiting.empty()) {
         BringFirstForwardAgain();
     }

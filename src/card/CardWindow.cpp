@@ -264,6 +264,20 @@ void CardWindow::BringToFront() {
     SetForegroundWindow(window);
 }
 
+void CardWindow::ShowInFront() {
+    if (record->chromePinned) {
+        ShowNoActivate();
+        return;
+    }
+    // The same z-order as BringToFront, taken while the window is still hidden: moving a shown window
+    // into the topmost band and out again costs a start 10-15 ms under Wine, a hidden one a few; shown
+    // afterwards, the window keeps its place at the top.
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    SetForegroundWindow(window);
+}
+
 void CardWindow::RecordChanged() {
     if (owner != nullptr) {
         owner->ContentChanged(*this);

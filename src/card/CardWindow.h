@@ -57,6 +57,8 @@ struct CardWindow final : PanelHost {
     bool CreateNativeWindow();
     void ShowNoActivate();
     void BringToFront();
+    // Shows the first card of a start in front: BringToFront's result, cheaper on a hidden window.
+    void ShowInFront();
     void ShowFromList();
     void HideToTray();
     void CaptureGeometry();

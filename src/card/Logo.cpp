@@ -1,26 +1,21 @@
 #include "card/Logo.h"
 
-#include "draw/ProgramModule.h"
+#include "draw/GdiPlus.h"
 #include "draw/Handles.h"
+#include "draw/ProgramModule.h"
 
-#include <objidl.h>
-#include <shlwapi.h>
+#include "resource.h"
 
-#include <algorithm>
-namespace Gdiplus {
-// Some GDI+ headers expect min and max in scope; the build defines NOMINMAX.
-using std::max;
-using std::min;
-} // namespace Gdiplus
-#include <gdiplus.h>
+#include <cstring>
+#include <vector>
 
 namespace {
 namespace Flat = Gdiplus::DllExports;
 
-constexpr int kLogoResourceId = 101;
-
 struct LogoState {
     ULONG_PTR token = 0;
+    // The bitmap reads its pixels from here, so they live as long as it does.
+    std::vector<BYTE> pixels;
     Gdiplus::GpBitmap* bitmap = nullptr;
     double aspect = 0;
 };
@@ -30,28 +25,42 @@ LogoState& State() {
     return state;
 }
 
-Gdiplus::GpBitmap* DecodeLogo() {
+// The logo's pixels come as a 32-bit BMP of straight-alpha BGRA rows (res/logo.bmp, the same pixels
+// as logo.png): GDI+ takes them as they are, where decoding the PNG would map the image decoders'
+// libraries at start-up, which costs more than the rest of the logo's work.
+Gdiplus::GpBitmap* LoadLogo(std::vector<BYTE>& pixels) {
     const HMODULE module = AppInstance();
-    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(kLogoResourceId), RT_RCDATA);
-    if (resource == nullptr) {
+    const HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(IDR_LOGO_BITMAP), RT_RCDATA);
+    const HGLOBAL loaded = resource != nullptr ? LoadResource(module, resource) : nullptr;
+    const auto* data = static_cast<const BYTE*>(loaded != nullptr ? LockResource(loaded) : nullptr);
+    const size_t size = resource != nullptr ? SizeofResource(module, resource) : 0;
+    BITMAPFILEHEADER file{};
+    BITMAPINFOHEADER info{};
+    if (data == nullptr || size < sizeof(file) + sizeof(info)) {
         return nullptr;
     }
-    const HGLOBAL loaded = LoadResource(module, resource);
-    const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-    const DWORD size = SizeofResource(module, resource);
-    if (data == nullptr || size == 0) {
+    memcpy(&file, data, sizeof(file));
+    memcpy(&info, data + sizeof(file), sizeof(info));
+    const LONG width = info.biWidth;
+    const LONG height = info.biHeight < 0 ? -info.biHeight : info.biHeight;
+    const size_t stride = static_cast<size_t>(width) * 4;
+    if (file.bfType != 0x4D42 || info.biBitCount != 32 || info.biCompression != BI_RGB || width <= 0 ||
+        width > 4096 || height <= 0 || height > 4096 || file.bfOffBits > size ||
+        size - file.bfOffBits < stride * static_cast<size_t>(height)) {
         return nullptr;
     }
-    ComPtr<IStream> stream;
-    *stream.put() = SHCreateMemStream(static_cast<const BYTE*>(data), size);
-    if (!stream) {
-        return nullptr;
-    }
+    pixels.assign(data + file.bfOffBits, data + file.bfOffBits + stride * static_cast<size_t>(height));
+    // Rows stored bottom up are read from the last one with a negative stride.
+    const bool bottomUp = info.biHeight > 0;
+    BYTE* first = pixels.data() + (bottomUp ? stride * static_cast<size_t>(height - 1) : 0);
+    const INT step = bottomUp ? -static_cast<INT>(stride) : static_cast<INT>(stride);
     Gdiplus::GpBitmap* bitmap = nullptr;
-    if (Flat::GdipCreateBitmapFromStream(stream.get(), &bitmap) != Gdiplus::Ok) {
+    if (Flat::GdipCreateBitmapFromScan0(width, height, step, PixelFormat32bppARGB, first, &bitmap) !=
+        Gdiplus::Ok) {
         if (bitmap != nullptr) {
             Flat::GdipDisposeImage(bitmap);
         }
+        pixels.clear();
         return nullptr;
     }
     return bitmap;
@@ -65,7 +74,7 @@ void StartLogo() {
         state.token = 0;
         return;
     }
-    state.bitmap = DecodeLogo();
+    state.bitmap = LoadLogo(state.pixels);
     if (state.bitmap != nullptr) {
         UINT width = 0;
         UINT height = 0;
@@ -81,6 +90,7 @@ void StopLogo() {
         Flat::GdipDisposeImage(state.bitmap);
         state.bitmap = nullptr;
     }
+    state.pixels.clear();
     state.aspect = 0;
     if (state.token != 0) {
         Gdiplus::GdiplusShutdown(state.token);

@@ -2,6 +2,7 @@
 
 #include "draw/Drawing.h"
 #include "draw/FontSet.h"
+#include "draw/ProgramModule.h"
 #include "memo/Clipboard.h"
 #include "memo/LineFilter.h"
 #include "memo/LineListView.h"
@@ -94,7 +95,8 @@ void SearchWindow::RegisterWindowClass() {
     wc.lpfnWndProc = SearchWindowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    // The program's icon as start-up loaded it: loading it again cost the start a few milliseconds.
+    wc.hIcon = GetAppIcon(false);
     wc.lpszClassName = kClassName;
     RegisterClassExW(&wc);
 }

@@ -31,6 +31,10 @@ UpdaterState& State() {
 }
 } // namespace
 
+void ReportUpdatesTo(HWND appWindow) {
+    State().updateWindow.store(appWindow);
+}
+
 void ArmUpdateTimer(HWND appWindow) {
     State().updateWindow.store(appWindow);
     CleanUpAfterInstall(UpdateFolderPath(), CurrentVersion());

@@ -36,6 +36,8 @@ struct UpdateCheckResult {
     std::string installerSha256;
 };
 
+// At start, before anything can ask for a check: the window that receives the results.
+void ReportUpdatesTo(HWND appWindow);
 // Post-start: records the window that owns the timer and receives results; arms the first automatic
 // check 20 s later when an update source is configured.
 void ArmUpdateTimer(HWND appWindow);

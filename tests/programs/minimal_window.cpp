@@ -1,5 +1,9 @@
 // The baseline of the start-up benchmark: the smallest Win32 program that shows one window.
+// Command line: [count [left top]]. A count of windows gives the per-window floor of the platform; the
+// first window's place keeps it clear of whatever else the screen shows.
 #include <windows.h>
+
+#include <cwchar>
 
 namespace {
 LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -12,8 +16,12 @@ LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
-    // An optional count of windows gives the per-window floor of the platform.
-    const int count = commandLine != nullptr && *commandLine != 0 ? _wtoi(commandLine) : 1;
+    int count = 1;
+    int left = 20;
+    int top = 20;
+    if (commandLine != nullptr) {
+        swscanf(commandLine, L"%d %d %d", &count, &left, &top);
+    }
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = Proc;
@@ -23,9 +31,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     wc.lpszClassName = L"SorvinMinimalWindow";
     RegisterClassExW(&wc);
     for (int i = 0; i < count; ++i) {
-        CreateWindowExW(0, wc.lpszClassName, L"minimal", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                        20 + (i % 10) * 100, 20 + (i / 10) * 150, 320, 200, nullptr, nullptr, instance,
-                        nullptr);
+        [[maybe_unused]] const HWND window = CreateWindowExW(
+            0, wc.lpszClassName, L"minimal", WS_OVERLAPPEDWINDOW | WS_VISIBLE, left + (i % 10) * 100,
+            top + (i / 10) * 150, 320, 200, nullptr, nullptr, instance, nullptr);
+#ifdef SORVIN_MINIMAL_WINDOW_CHILD
+        SORVIN_MINIMAL_WINDOW_CHILD(window);
+#endif
     }
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

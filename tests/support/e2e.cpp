@@ -443,7 +443,17 @@ testing::AssertionResult Sorvin::Start(const std::wstring& arguments, size_t car
         },
         timeout);
     if (process_.Running() && shown >= cards) {
-        return testing::AssertionSuccess();
+        // The start ends after the cards' first paint with the tray icon and the rest that waits for
+        // it: tests see the program as a user does, and no window of the shell comes up under them. A
+        // start that shows no card may stand in a message box before it gets that far, and an icon the
+        // shell did not take is for the tray tests to find.
+        if (cards > 0) {
+            const HWND app = AppWindow();
+            WaitUntil([&] { return !process_.Running() || (app != nullptr && TrayIconExists(app, 1)); }, 5s);
+        }
+        if (process_.Running()) {
+            return testing::AssertionSuccess();
+        }
     }
     if (process_.Running()) {
         return testing::AssertionFailure()
