@@ -299,13 +299,13 @@ int wmain(int argc, wchar_t** argv) {
     }
     StopCardSync();
     printf("  min / median of %d alternating rounds, %d memos changed in each\n", rounds, cards / 2);
-    ok = bench::PrintAgainstGoal("longest message of the UI thread", bench::StatsOf(mergeLongest),
-                                 bench::StatsOf(idleLongest), 0, 16) &&
+    ok = bench::PrintAgainstBudget("longest message of the UI thread", bench::StatsOf(mergeLongest),
+                                   bench::StatsOf(idleLongest), 16) &&
          ok;
     const bench::Stats shown = bench::StatsOf(shownMs);
     printf("  %-34s %9.2f / %9.2f ms   goal <= 2000 ms: %s\n", "file written to every change shown",
            shown.min, shown.median, shown.median <= 2000 ? "met" : "MISSED");
-    bench::PrintAgainstGoal("worker: read, merge, write (off UI)", bench::StatsOf(workerMs),
-                            bench::StatsOf(copyMs), 0, 2000);
+    bench::PrintAgainstBudget("worker: read, merge, write (off UI)", bench::StatsOf(workerMs),
+                              bench::StatsOf(copyMs), 2000);
     ExitProcess(ok ? 0 : 1);
 }
