@@ -24,6 +24,7 @@
 #include "app/Tray.h"
 #include "card/CardWindow.h"
 #include "card/Logo.h"
+#include "draw/Drawing.h"
 #include "memo/LineListView.h"
 #include "settings/CardRecord.h"
 #include "settings/Settings.h"
@@ -74,13 +75,7 @@ class AreaGrabber {
         : area_(area), width_(area.right - area.left), height_(area.bottom - area.top) {
         screen_ = GetDC(nullptr);
         memory_ = CreateCompatibleDC(screen_);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width_;
-        info.bmiHeader.biHeight = -height_;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO info = Dib32Info(width_, height_);
         void* bits = nullptr;
         bitmap_ = CreateDIBSection(screen_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         bits_ = static_cast<const DWORD*>(bits);

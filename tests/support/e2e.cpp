@@ -351,22 +351,33 @@ long long MillisecondsSince(std::chrono::steady_clock::time_point start) {
         .count();
 }
 
-// The ids of every sorvin.exe process this machine runs, for the story of a failed start.
-std::string SorvinProcessesText() {
-    std::string text;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return "the process list could not be read";
+// Calls `visit` with every process this machine runs; false when the list could not be read.
+template <typename Visit> bool ForEachProcess(Visit visit) {
+    const KernelHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) {
+        return false;
     }
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
+        visit(entry);
+    }
+    return true;
+}
+
+// The ids of every sorvin.exe process this machine runs, for the story of a failed start.
+std::string SorvinProcessesText() {
+    std::string text;
+    const bool listed = ForEachProcess([&text](const PROCESSENTRY32W& entry) {
         if (_wcsicmp(entry.szExeFile, L"sorvin.exe") == 0) {
             text += text.empty() ? "" : ", ";
             text += std::to_string(entry.th32ProcessID);
         }
+    });
+    if (!listed) {
+        return "the process list could not be read";
     }
-    CloseHandle(snapshot);
     return text.empty() ? "no sorvin.exe runs" : "sorvin.exe processes running: " + text;
 }
 
@@ -382,18 +393,11 @@ std::string Utf8(const std::wstring& text) {
 // waiting on something another one holds.
 std::string SessionProcessesText() {
     std::string text;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) {
-        return "the process list could not be read";
-    }
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    const bool listed = ForEachProcess([&text](const PROCESSENTRY32W& entry) {
         text += text.empty() ? "" : ", ";
         text += Utf8(entry.szExeFile) + " " + std::to_string(entry.th32ProcessID);
-    }
-    CloseHandle(snapshot);
-    return text;
+    });
+    return listed ? text : "the process list could not be read";
 }
 
 // The classes of a process's top-level windows, the hidden ones marked, to tell a start that hangs from

@@ -1,6 +1,7 @@
 // The title-bar logo drawn from its ready pixels (logo.bmp) against the artwork's PNG as GDI+ decoded and
 // drew it before: within one step per channel on every preset colour at the usual DPIs and a few more.
 #include "card/Logo.h"
+#include "draw/Drawing.h"
 #include "draw/GdiPlus.h"
 #include "draw/Handles.h"
 #include "draw/ProgramModule.h"
@@ -24,34 +25,14 @@ constexpr int kArtworkPngId = 901; // logo_test.rc
 // A 32-bit top-down DIB selected into a memory DC.
 class Canvas {
   public:
-    Canvas(int width, int height) : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        bits_ = static_cast<const DWORD*>(bits);
-        old_ = SelectObject(dc_, bitmap_);
-    }
-    ~Canvas() {
-        SelectObject(dc_, old_);
-        DeleteObject(bitmap_);
-        DeleteDC(dc_);
-    }
+    Canvas(int width, int height)
+        : width_(width), height_(height), dc_(CreateCompatibleDC(nullptr)), bitmap_(MakeBitmap()),
+          selected_(dc_.get(), bitmap_.get()) {}
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    HDC dc() const { return dc_; }
-    void Fill(COLORREF color) {
-        const HBRUSH brush = CreateSolidBrush(color);
-        const RECT all{0, 0, width_, height_};
-        FillRect(dc_, &all, brush);
-        DeleteObject(brush);
-    }
+    HDC dc() const { return dc_.get(); }
+    void Fill(COLORREF color) { FillRectOpaque(dc_.get(), RECT{0, 0, width_, height_}, color); }
     // The largest difference of one colour channel between the two pictures.
     int LargestDifference(const Canvas& other) const {
         GdiFlush();
@@ -67,12 +48,20 @@ class Canvas {
     }
 
   private:
+    HBITMAP MakeBitmap() {
+        const BITMAPINFO info = Dib32Info(width_, height_);
+        void* bits = nullptr;
+        const HBITMAP bitmap = CreateDIBSection(dc_.get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bits_ = static_cast<const DWORD*>(bits);
+        return bitmap;
+    }
+
     int width_;
     int height_;
-    HDC dc_;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ old_ = nullptr;
     const DWORD* bits_ = nullptr;
+    MemoryDc dc_;
+    BitmapHandle bitmap_;
+    SelectedObject selected_;
 };
 
 // The artwork's PNG decoded by GDI+, as start-up did before the ready pixels.
