@@ -1,10 +1,10 @@
 #include "settings/DeviceIdentity.h"
 
 #include "draw/Handles.h"
+#include "text/Fnv128.h"
 
 #include <windows.h>
 
-#include <cstdio>
 #include <vector>
 
 DeviceIdentity CheckDeviceIdentity(const DeviceIdentity& stored, const std::wstring& here) {
@@ -21,28 +21,14 @@ DeviceIdentity CheckDeviceIdentity(const DeviceIdentity& stored, const std::wstr
 }
 
 std::wstring DeviceMarkerOf(std::wstring_view machineGuid, std::string_view userSid) {
-    // FNV-1a in two lanes of different offsets, 128 bits: the machine id alone has more than 120 bits
-    // of chance in it, so the marker tells nothing of either id. A fixed prefix keeps it apart from any
-    // other hash of the same ids.
-    unsigned long long lanes[2] = {14695981039346656037ULL, 0x6c62272e07bb0142ULL};
-    const auto add = [&lanes](const void* data, size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            for (unsigned long long& lane : lanes) {
-                lane = (lane ^ bytes[i]) * 1099511628211ULL;
-            }
-            lanes[1] = (lanes[1] << 7) | (lanes[1] >> 57);
-        }
-    };
+    // 128 bits: the machine id alone has more than 120 bits of chance in it, so the marker tells nothing
+    // of either id. A fixed prefix keeps it apart from any other hash of the same ids.
+    Fnv128 hash(0x6c62272e07bb0142ULL, 7);
     constexpr char kPrefix[] = "Sorvin device marker";
-    add(kPrefix, sizeof kPrefix);
-    const unsigned long long guidSize = machineGuid.size();
-    add(&guidSize, sizeof guidSize);
-    add(machineGuid.data(), machineGuid.size() * sizeof(wchar_t));
-    add(userSid.data(), userSid.size());
-    wchar_t text[40] = {};
-    swprintf(text, 40, L"%016llx%016llx", lanes[0], lanes[1]);
-    return text;
+    hash.Add(kPrefix, sizeof kPrefix);
+    hash.AddText(machineGuid);
+    hash.Add(userSid.data(), userSid.size());
+    return hash.Hex();
 }
 
 namespace {

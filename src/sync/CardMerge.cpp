@@ -1,9 +1,9 @@
 #include "sync/CardMerge.h"
 
 #include "settings/ContentStamp.h"
+#include "text/Fnv128.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <utility>
@@ -107,24 +107,6 @@ Resolved Resolve(const Group& group, const CardTombstone* tombstone) {
     return result;
 }
 
-// FNV-1a over the bytes of the parts, in two lanes of different offsets for 128 bits.
-struct IdHash {
-    unsigned long long lanes[2] = {14695981039346656037ULL, 1099511628211ULL * 7919ULL};
-    void Add(const void* data, size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < size; ++i) {
-            for (unsigned long long& lane : lanes) {
-                lane = (lane ^ bytes[i]) * 1099511628211ULL;
-            }
-            lanes[1] = (lanes[1] << 1) | (lanes[1] >> 63);
-        }
-    }
-    void Add(const std::wstring& text) {
-        const unsigned long long size = text.size();
-        Add(&size, sizeof size);
-        Add(text.data(), text.size() * sizeof(wchar_t));
-    }
-};
 } // namespace
 
 bool SameSharedContent(const CardRecord& a, const CardRecord& b) {
@@ -137,17 +119,15 @@ std::wstring ConflictTitle(const std::wstring& title) {
 }
 
 std::wstring ConflictCardId(const CardRecord& loser) {
-    IdHash hash;
-    hash.Add(loser.windowId);
+    Fnv128 hash(1099511628211ULL * 7919ULL, 1);
+    hash.AddText(loser.windowId);
     hash.Add(&loser.contentChangedAt, sizeof loser.contentChangedAt);
-    hash.Add(loser.contentChangedBy);
-    hash.Add(loser.textContent);
+    hash.AddText(loser.contentChangedBy);
+    hash.AddText(loser.textContent.str());
     for (const std::wstring& path : loser.pinnedPaths) {
-        hash.Add(path);
+        hash.AddText(path);
     }
-    wchar_t text[40] = {};
-    swprintf(text, 40, L"%016llx%016llx", hash.lanes[0], hash.lanes[1]);
-    return text;
+    return hash.Hex();
 }
 
 MergedCards MergeCardSets(const CardSet& local, const std::vector<CardSet>& others, long long nowMs) {
