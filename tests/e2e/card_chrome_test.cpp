@@ -108,9 +108,6 @@ TEST(CardChrome, PaintsThePresetAndLightensTheHoveredButton) {
 TEST(CardChrome, AButtonsTooltipShowsWhenThePointerRestsOnIt) {
     TempDir temp;
     Sorvin sorvin(temp.path());
-    // An earlier test may have left the pointer where this card's buttons come up, and a card that
-    // appears under the pointer is hovered at once.
-    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 4, GetSystemMetrics(SM_CYSCREEN) - 4);
     ASSERT_TRUE(sorvin.Start());
     const HWND card = sorvin.Cards().front();
     const auto shownTip = [&] {

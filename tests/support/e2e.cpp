@@ -434,6 +434,9 @@ testing::AssertionResult Sorvin::Start(const std::wstring& arguments, size_t car
                << MillisecondsSince(waitBegan) << " ms, so this start would only hand over to it ("
                << SorvinProcessesText() << ")";
     }
+    // The pointer an earlier test left where this instance's cards come up would hover them at once (a
+    // lit button, its tooltip made) while the start waits for the tray icon: it waits in a corner.
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 4, GetSystemMetrics(SM_CYSCREEN) - 4);
     const auto started = std::chrono::steady_clock::now();
     if (!process_.Start(SorvinExePath(), arguments, environment_)) {
         return testing::AssertionFailure()
